@@ -1,0 +1,20 @@
+#include "core/Zoom.h"
+
+#include "core/NumberText.h"
+
+namespace Zoom {
+
+bool canEnlarge(float zoom) { return zoom < kMaximum; }
+bool canReduce(float zoom) { return zoom > kMinimum; }
+
+QString caption(float zoom)
+{
+    return QStringLiteral("[  ") + NumberText::fixed2(zoom) + QStringLiteral("  ]");
+}
+
+float rescale(float value, float to, float from)
+{
+    return float(double(value) * double(to) / double(from));
+}
+
+} // namespace Zoom

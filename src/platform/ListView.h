@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QTreeWidget>
+
+namespace platform {
+
+// A table of rows under column headers, addressed the way the windows speak of it: columns and
+// rows are 1-based, a row's first column is its text and the others its sub-items. Rows are
+// never edited in place, and sorting compares the texts as text (10 before 9).
+class ListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ListView(QWidget* parent = nullptr);
+
+    // Columns
+    void addColumn(int index, const QString& text, float widthTwips);
+    void clearColumns();
+    int columnCount() const { return QTreeWidget::columnCount(); }
+    QString columnText(int index) const;
+    void setColumnText(int index, const QString& text);
+    float columnWidthTwips(int index) const;
+
+    // Rows
+    int add(int index, const QString& text); // Count + 1 appends; returns the row's index
+    int count() const { return topLevelItemCount(); }
+    QString text(int row) const;
+    QString subItem(int row, int k) const;
+    void setSubItem(int row, int k, const QString& text);
+    void remove(int row);
+    void clearRows();
+    int findItem(const QString& text) const; // 0 when none
+    int hitTest(QPoint viewportPos) const;   // 0 when no row is under the point
+    void select(int row);
+    int selectedIndex() const; // 0 when none
+    void refresh();
+
+    // Sorting
+    void setSortKey(int key) { m_sortKey = key; }
+    int sortKey() const { return m_sortKey; }
+    void setSortOrder(int order) { m_sortOrder = order; }
+    int sortOrder() const { return m_sortOrder; }
+    void setSorted(bool sorted);
+
+signals:
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+    void columnClick(int index);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    QTreeWidgetItem* itemAtRow(int row) const;
+    int m_sortKey = 0;
+    int m_sortOrder = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace platform {
+
+struct LoadedPicture {
+    QImage image;  // null on failure
+    QString error; // why it failed, for the log and the tests; the user sees the load message
+    bool ok() const { return !image.isNull(); }
+};
+
+// Loads a picture through QImageReader. Declared sizes beyond the limits below are refused
+// before anything is decoded; truncated files are refused rather than shown half grey. The
+// picture comes back in a format that paints without conversion (RGB32, ARGB32 or Grayscale8).
+LoadedPicture loadPicture(const QString& path);
+
+inline constexpr int kMaxPictureSide = 32767;               // pixels on either side
+inline constexpr qint64 kMaxPicturePixels = 16384LL * 16384; // 1 GiB at 32 bits a pixel
+
+// Writes the image through a temporary file and a rename: as BMP, or as JPEG when the name
+// ends in .jpg or .jpeg. An existing file of that name survives a failure.
+bool savePicture(const QImage& image, const QString& path, QString* error = nullptr);
+
+} // namespace platform

@@ -1,0 +1,105 @@
+#include "ui/ReportExport.h"
+
+#include "core/Module1.h"
+#include "platform/ListView.h"
+#include "platform/PictureFile.h"
+#include "platform/Seams.h"
+#include "stats/TextReport.h"
+#include "ui/Texts.h"
+#include "ui/frmReport.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QSaveFile>
+
+using namespace Module1;
+using platform::MessageButtons;
+using platform::MessageIcon;
+using platform::seams;
+
+namespace ReportExport {
+
+namespace {
+
+void showTextExportError(QWidget* parent)
+{
+    seams().message(parent, MessageIcon::Warning, MessageButtons::Ok, QStringLiteral("错误"),
+                    QStringLiteral("文件导出时发生错误，或系统记事本程序Notepad.exe找不到。\r\n"
+                                   "请查看<Vaskelin>安装目录下是否已经有文件导出."));
+}
+
+TextReportInput collect(frmReport* report, const platform::ListView* records)
+{
+    TextReportInput in;
+    in.unit = strRulerUnit;
+    in.countText = report->txtParticleNum->text();
+    in.maxText = report->txtMax->text();
+    in.minText = report->txtMin->text();
+    in.meanText = report->txtMean->text();
+    const int n = report->distribution().intPartCount;
+    for (int k = 1; k <= n && k <= records->count(); ++k)
+        in.particles << QStringList{records->text(k), records->subItem(k, 1)};
+    const platform::ListView* table = report->lstView;
+    for (int r = 1; r <= table->count(); ++r)
+        in.groups << QStringList{table->text(r), table->subItem(r, 1), table->subItem(r, 2),
+                                 table->subItem(r, 3)};
+    return in;
+}
+
+// The whole report or nothing: an existing file survives any failure.
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+void exportText(frmReport* report, const platform::ListView* records)
+{
+    const QString path = seams().saveFileName(
+        report, Texts::pick("保存报告", "Save reports"),
+        Texts::pick("文本文件(*.txt)|*.txt", "Text file(*.txt)|*.txt"));
+    if (path.isEmpty())
+        return;
+    if (!writeWhole(path, buildTextReport(collect(report, records)))) {
+        showTextExportError(report);
+        return;
+    }
+    const auto answer = seams().message(
+        report, MessageIcon::Question, MessageButtons::YesNo, Texts::prompt(),
+        Texts::pick("所有报告已导出为 ", "All reports have been outputed as ") + path +
+            QStringLiteral("\r\n") + Texts::pick("是否需要立刻查看?", "View now?"));
+    if (answer == platform::MessageAnswer::Yes && !seams().openInTextEditor(path))
+        showTextExportError(report);
+}
+
+void exportImage(QWidget* parent, const QImage& histogram)
+{
+    const QString path = seams().saveFileName(
+        parent, Texts::pick("保存柱状图", "Save the column diagram"),
+        Texts::pick("BMP格式(*.bmp)|*.bmp|JPEG格式(*.jpg)|*.jpg",
+                    "BMP pattern(*.bmp)|*.bmp|JPEG pattern(*.jpg)|*.jpg"));
+    if (path.isEmpty())
+        return;
+    if (!platform::savePicture(histogram, path)) {
+        seams().message(parent, MessageIcon::Warning, MessageButtons::Ok, Texts::prompt(),
+                        Texts::pick("柱状图导出失败, 请检查文件路径、写入权限和磁盘空间: ",
+                                    "The column diagram could not be saved; please check the "
+                                    "path, the write permission and the free disk space: ") +
+                            path);
+        return;
+    }
+    seams().message(parent, MessageIcon::Information, MessageButtons::Ok, Texts::prompt(),
+                    isEnglish() ? QStringLiteral("The column diagram has been outputed as ") +
+                                      path + QStringLiteral(" .")
+                                : QStringLiteral("柱状图已导出为 ") + path);
+}
+
+} // namespace ReportExport

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Texts are chosen where they are used; these are the few that several windows share.
+namespace Texts {
+
+// The English text when the language is English, otherwise the Chinese one.
+QString pick(const char* chinese, const char* english);
+
+QString prompt(); // "提示" / "Prompt"
+
+// Positions and sizes are designed in twips, 15 to a logical pixel.
+int px(double twips);
+
+// The program icon, shared by every window.
+void applyProgramIcon(QWidget* window);
+
+} // namespace Texts

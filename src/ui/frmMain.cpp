@@ -1,0 +1,340 @@
+#include "ui/frmMain.h"
+
+#include "Version.h"
+#include "core/Module1.h"
+#include "core/Zoom.h"
+#include "platform/ListView.h"
+#include "platform/PictureFile.h"
+#include "platform/Seams.h"
+#include "ui/Texts.h"
+#include "ui/frmAbout.h"
+#include "ui/frmCounting.h"
+#include "ui/frmHelp.h"
+#include "ui/frmPic.h"
+#include "ui/frmReport.h"
+#include "ui/frmSetMark.h"
+#include "ui/frmSetScale.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace Module1;
+using Texts::pick;
+
+namespace {
+
+QString frameCaption(const char* name)
+{
+    return QStringLiteral("%1 %2.%3")
+        .arg(QLatin1String(name))
+        .arg(Version::kMajor)
+        .arg(Version::kMinor);
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    Texts::applyProgramIcon(this);
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    // A picture larger than the frame is reached by scrolling the frame.
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdi);
+    resize(Texts::px(11820), Texts::px(11190));
+    move(Texts::px(135), Texts::px(1035));
+    buildMenus();
+    connectCommands();
+    m_exit = [] { QCoreApplication::exit(0); };
+
+    // Load: caption, run-state defaults, then the instant record window.
+    setWindowTitle(frameCaption("Vaskelin"));
+    applyStartupDefaults();
+    m_counting = new frmCounting(this);
+    setWindowState(Qt::WindowMaximized);
+}
+
+QMenu* frmMain::addTopMenu(const char* name, const QString& caption, bool inMenuBar)
+{
+    auto* menu = new QMenu(caption, this);
+    menu->setObjectName(QLatin1String(name));
+    menu->menuAction()->setObjectName(QLatin1String(name));
+    if (inMenuBar)
+        menuBar()->addMenu(menu);
+    return menu;
+}
+
+QAction* frmMain::addItem(QMenu* menu, const char* name, const QString& caption)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QAction* frmMain::addSeparator(QMenu* menu, const char* name)
+{
+    QAction* action = menu->addSeparator();
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+void frmMain::buildMenus()
+{
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+    menuFile = addTopMenu("menuFile", QStringLiteral("文件(&F)"), true);
+    menuOpen = addItem(menuFile, "menuOpen", QStringLiteral("打开(&O)..."));
+    menuClose = addItem(menuFile, "menuClose", QStringLiteral("关闭(&C)"));
+    menuSplitBanner = addSeparator(menuFile, "menuSplitBanner");
+    menuExit = addItem(menuFile, "menuExit", QStringLiteral("退出(&X)"));
+
+    menuSet = addTopMenu("menuSet", QStringLiteral("设置(&T)"), true);
+    menuSetScale = addItem(menuSet, "menuSetScale", QStringLiteral("标尺(&S)..."));
+    menuSplitBanner2 = addSeparator(menuSet, "menuSplitBanner2");
+    menuSetMark = addItem(menuSet, "menuSetMark", QStringLiteral("标记(&M)..."));
+
+    menuReport = addTopMenu("menuReport", QStringLiteral("报告(&R)"), true);
+    menuCounting = addItem(menuReport, "menuCounting", QStringLiteral("即时报告(&S)"));
+    menuSplitBanner3 = addSeparator(menuReport, "menuSplitBanner3");
+    menuViewReport = addItem(menuReport, "menuViewReport", QStringLiteral("查看报告(&V)..."));
+
+    menuLanguage = addTopMenu("menuLanguage", QStringLiteral("Language(&L)"), true);
+    menuChinese = addItem(menuLanguage, "menuChinese", QStringLiteral("中文(&C)"));
+    menuEnglish = addItem(menuLanguage, "menuEnglish", QStringLiteral("English(&E)"));
+
+    menuHelp = addTopMenu("menuHelp", QStringLiteral("帮助(&H)"), true);
+    menuHelping = addItem(menuHelp, "menuHelping", QStringLiteral("内容(&C)..."));
+    menuSplitBanner4 = addSeparator(menuHelp, "menuSplitBanner4");
+    menuAbout = addItem(menuHelp, "menuAbout", QStringLiteral("关于(&A)..."));
+
+    menuItem = addTopMenu("menuItem", QStringLiteral("颗粒"), false);
+    menuDel = addItem(menuItem, "menuDel", QStringLiteral("删除"));
+    menuSplitBanner5 = addSeparator(menuItem, "menuSplitBanner5");
+    menuCancelDel = addItem(menuItem, "menuCancelDel", QStringLiteral("取消"));
+
+    menuZoom = addTopMenu("menuZoom", QStringLiteral("图片比例"), false);
+    menuZoomOut = addItem(menuZoom, "menuZoomOut", QStringLiteral("放大 +0.25"));
+    menuZoomIn = addItem(menuZoom, "menuZoomIn", QStringLiteral("缩小 -0.25"));
+    menuZoomFull = addItem(menuZoom, "menuZoomFull", QStringLiteral("原始  1.00"));
+    menuSplit5 = addSeparator(menuZoom, "menuSplit5");
+    menuZoomNow = addItem(menuZoom, "menuZoomNow", QStringLiteral("[  1.00  ]"));
+
+    menuClose->setEnabled(false);
+    menuSetScale->setEnabled(false);
+    menuCounting->setCheckable(true);
+    menuChinese->setCheckable(true);
+    menuChinese->setChecked(true);
+    menuEnglish->setCheckable(true);
+    menuZoomNow->setEnabled(false);
+}
+
+void frmMain::connectCommands()
+{
+    connect(menuOpen, &QAction::triggered, this, &frmMain::openImage);
+    connect(menuClose, &QAction::triggered, this, &frmMain::closeImage);
+    connect(menuExit, &QAction::triggered, this, [this] { m_exit(); });
+    connect(menuSetScale, &QAction::triggered, this, &frmMain::setScale);
+    connect(menuSetMark, &QAction::triggered, this, [this] { frmSetMark(this).exec(); });
+    connect(menuCounting, &QAction::triggered, this, &frmMain::toggleCounting);
+    connect(menuViewReport, &QAction::triggered, this, &frmMain::viewReport);
+    connect(menuChinese, &QAction::triggered, this, [this] { switchLanguage(kLangChinese); });
+    connect(menuEnglish, &QAction::triggered, this, [this] { switchLanguage(kLangEnglish); });
+    connect(menuHelping, &QAction::triggered, this, [this] { frmHelp(this).exec(); });
+    connect(menuAbout, &QAction::triggered, this, [this] { frmAbout(this).exec(); });
+    connect(menuDel, &QAction::triggered, this, &frmMain::deleteParticle);
+    connect(menuZoomOut, &QAction::triggered, this, [this] {
+        if (Zoom::canEnlarge(sngZoom))
+            zoomTo(sngZoom + Zoom::kStep);
+        showZoomState();
+    });
+    connect(menuZoomIn, &QAction::triggered, this, [this] {
+        if (Zoom::canReduce(sngZoom))
+            zoomTo(sngZoom - Zoom::kStep);
+        showZoomState();
+    });
+    connect(menuZoomFull, &QAction::triggered, this, [this] {
+        zoomTo(1.0f);
+        showZoomState();
+    });
+}
+
+// ---- File ----
+
+void frmMain::openImage()
+{
+    const QString file = platform::seams().openFileName(
+        this, QStringLiteral("Open an image file"),
+        QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
+    if (file.isEmpty())
+        return;
+    const platform::LoadedPicture loaded = platform::loadPicture(file);
+    if (!loaded.ok()) {
+        platform::seams().message(this, platform::MessageIcon::Critical,
+                                  platform::MessageButtons::Ok, Texts::prompt(),
+                                  pick("图片加载错误, 请检查图片格式或图片文件的路径是否正确. ",
+                                       "Error when loading image, pls check the pattern or "
+                                       "directory of the image file."));
+        return;
+    }
+    m_pic = new frmPic(this, loaded.image);
+    menuOpen->setEnabled(false);
+    menuClose->setEnabled(true);
+    m_pic->move(0, 0);
+    menuSetScale->setEnabled(false);
+    strMode = kModeRuler;
+}
+
+void frmMain::closeImage()
+{
+    menuClose->setEnabled(false);
+    if (m_pic)
+        m_pic->close();
+    menuOpen->setEnabled(true);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // Child windows close first, so an open image runs its close handling.
+    m_mdi->closeAllSubWindows();
+    event->accept();
+    m_exit();
+}
+
+// ---- Set ----
+
+void frmMain::setScale()
+{
+    frmSetScale dialog(this);
+    dialog.exec();
+}
+
+// ---- Report ----
+
+void frmMain::toggleCounting(bool checked)
+{
+    // The action has already flipped its mark: checked means the mark was off.
+    if (checked)
+        m_counting->showNormal();
+    else
+        m_counting->showMinimized();
+}
+
+void frmMain::viewReport()
+{
+    if (m_counting->lstview->count() < 10) {
+        platform::seams().message(this, platform::MessageIcon::Warning,
+                                  platform::MessageButtons::Ok, Texts::prompt(),
+                                  pick("已测量的颗粒总数达到10个, 才能查看报告. ",
+                                       "Report is valid when the amount of the measured paticles "
+                                       "is up to 10."));
+        return;
+    }
+    frmReport report(this, m_counting->lstview);
+    report.exec();
+}
+
+// ---- Language ----
+
+void frmMain::switchLanguage(const QString& code)
+{
+    menuChinese->setChecked(code == kLangChinese);
+    menuEnglish->setChecked(code == kLangEnglish);
+    strLang = code;
+    changeLanguage(strLang);
+}
+
+void frmMain::changeLanguage(const QString& strLanguage)
+{
+    const bool chinese = strLanguage == kLangChinese;
+    if (!chinese && strLanguage != kLangEnglish)
+        return;
+    auto text = [chinese](const char* zh, const char* en) {
+        return QString::fromUtf8(chinese ? zh : en);
+    };
+    setWindowTitle(frameCaption(chinese ? "Vaskelin" : "Pellisk"));
+    menuFile->setTitle(text("文件(&F)", "File(&F)"));
+    menuOpen->setText(text("打开(&O)...", "Open(&O)..."));
+    menuClose->setText(text("关闭(&C)", "Close(&C)"));
+    menuExit->setText(text("退出(&X)", "Exit(&X)"));
+    menuSet->setTitle(text("设置(&T)", "Set(&T)"));
+    menuSetScale->setText(text("标尺(&S)...", "Scale(&S)..."));
+    menuSetMark->setText(text("标记(&M)...", "Mark(&M)..."));
+    menuReport->setTitle(text("报告(&R)", "Report(&R)"));
+    menuCounting->setText(text("即时记录(&S)", "Instant Record(&S)"));
+    menuViewReport->setText(text("查看结果(&V)...", "View Reports(&V)..."));
+    m_counting->setWindowTitle(text("即时记录", "Instant Record"));
+    m_counting->lstview->setColumnText(2, text("粒径/", "Particle size/") + strRulerUnit);
+    menuItem->setTitle(text("颗粒", "Particle"));
+    menuDel->setText(text("删除", "Delete"));
+    menuCancelDel->setText(text("取消", "Cancel"));
+    menuChinese->setText(QStringLiteral("中文(&C)"));
+    menuEnglish->setText(QStringLiteral("English(&E)"));
+    menuAbout->setText(text("关于(&A)...", "About(&A)..."));
+    menuHelp->setTitle(text("帮助(&H)", "Help(&H)"));
+    menuHelping->setText(text("内容(&C)...", "Content(&C)..."));
+}
+
+// ---- Particle menu ----
+
+void frmMain::popupParticleMenu(qint16 particle, QWidget* over)
+{
+    intSelPart = particle;
+    if (isChinese())
+        menuDel->setText(QStringLiteral("删除颗粒 ") + QString::number(intSelPart));
+    else if (isEnglish())
+        menuDel->setText(QStringLiteral("Delete No. ") + QString::number(intSelPart));
+    Q_UNUSED(over);
+    menuItem->exec(QCursor::pos());
+}
+
+void frmMain::deleteParticle()
+{
+    platform::ListView* list = m_counting->lstview;
+    const int row = list->findItem(QString::number(intSelPart));
+    if (row > 0)
+        list->select(row);
+    const int selected = list->selectedIndex();
+    if (selected == 0)
+        return;
+    const int n = qint16(list->text(selected).toInt());
+    if (m_pic)
+        m_pic->destroyMarker(n);
+    list->remove(selected);
+}
+
+// ---- Zoom ----
+
+void frmMain::popupZoomMenu(QWidget* over)
+{
+    menuZoomOut->setText(pick("放大 +0.25", "Zoom Out +0.25"));
+    menuZoomIn->setText(pick("缩小 -0.25", "Zoom In  -0.25"));
+    menuZoomFull->setText(pick("原始  1.00", "Original  1.00"));
+    Q_UNUSED(over);
+    menuZoom->exec(QCursor::pos());
+}
+
+void frmMain::showZoomState()
+{
+    menuZoomNow->setText(Zoom::caption(sngZoom));
+    menuZoomOut->setEnabled(Zoom::canEnlarge(sngZoom));
+    menuZoomIn->setEnabled(Zoom::canReduce(sngZoom));
+}
+
+void frmMain::zoomTo(float newZoom)
+{
+    const float old = sngZoom;
+    sngZoom = newZoom;
+    menuZoomNow->setText(Zoom::caption(sngZoom));
+    ChangeAlllneAndlbl(old);
+}
+
+void frmMain::ChangeAlllneAndlbl(float orgZoomScale)
+{
+    if (m_pic)
+        m_pic->rescale(sngZoom, orgZoomScale);
+}

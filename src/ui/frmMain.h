@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class frmCounting;
+#include "ui/frmPic.h"
+
+// The multiple-document frame: menus, command routing and the two child windows.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+
+    void changeLanguage(const QString& strLanguage);
+    void ChangeAlllneAndlbl(float orgZoomScale);
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    frmCounting* counting() const { return m_counting; }
+    frmPic* picWindow() const { return m_pic; }
+
+    // Choosing a particle for deletion and popping up the particle menu over `over`.
+    void popupParticleMenu(qint16 particle, QWidget* over);
+    // The zoom menu, labelled in the current language, at the mouse pointer.
+    void popupZoomMenu(QWidget* over);
+    // Applies the zoom enabling rule and caption for the current factor.
+    void showZoomState();
+
+    // Exit ends the program at once; tests replace this.
+    void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
+
+    // The menu tree; other windows set captions, states and check marks directly.
+    QMenu *menuFile, *menuSet, *menuReport, *menuLanguage, *menuHelp, *menuItem, *menuZoom;
+    QAction *menuOpen, *menuClose, *menuSplitBanner, *menuExit;
+    QAction *menuSetScale, *menuSplitBanner2, *menuSetMark;
+    QAction *menuCounting, *menuSplitBanner3, *menuViewReport;
+    QAction *menuChinese, *menuEnglish;
+    QAction *menuHelping, *menuSplitBanner4, *menuAbout;
+    QAction *menuDel, *menuSplitBanner5, *menuCancelDel;
+    QAction *menuZoomOut, *menuZoomIn, *menuZoomFull, *menuSplit5, *menuZoomNow;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    QMenu* addTopMenu(const char* name, const QString& caption, bool inMenuBar);
+    QAction* addItem(QMenu* menu, const char* name, const QString& caption);
+    QAction* addSeparator(QMenu* menu, const char* name);
+    void connectCommands();
+
+    void openImage();
+    void closeImage();
+    void setScale();
+    void toggleCounting(bool checked);
+    void viewReport();
+    void switchLanguage(const QString& code);
+    void deleteParticle();
+    void zoomTo(float newZoom);
+
+    QMdiArea* m_mdi = nullptr;
+    frmCounting* m_counting = nullptr;
+    QPointer<frmPic> m_pic;
+    std::function<void()> m_exit;
+};

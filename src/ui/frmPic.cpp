@@ -1,0 +1,313 @@
+#include "ui/frmPic.h"
+
+#include "core/Measurement.h"
+#include "core/Module1.h"
+#include "core/NumberText.h"
+#include "core/Zoom.h"
+#include "platform/ListView.h"
+#include "platform/PictureSurface.h"
+#include "platform/Seams.h"
+#include "ui/Texts.h"
+#include "ui/frmCounting.h"
+#include "ui/frmMain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMdiArea>
+
+using namespace Module1;
+using platform::LabelControl;
+using platform::LineControl;
+
+frmPic::frmPic(frmMain* frame, const QImage& picture) : QMdiSubWindow(nullptr), m_frame(frame)
+{
+    setObjectName(QStringLiteral("frmPic"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Image"));
+    Texts::applyProgramIcon(this);
+
+    auto* client = new QWidget;
+    pic = new platform::PictureSurface(client);
+    pic->setObjectName(QStringLiteral("pic"));
+    pic->setCursor(Qt::CrossCursor);
+    picOrg = new platform::PictureSurface(client);
+    picOrg->setObjectName(QStringLiteral("picOrg"));
+    picOrg->hide();
+    setWidget(client);
+    createControls();
+
+    frame->mdiArea()->addSubWindow(this);
+    // The window's load: a new image window always starts at zoom 1.
+    sngZoom = 1;
+    frame->showZoomState();
+
+    picOrg->setPicture(picture, true);
+    pic->setSizeTwips(picOrg->widthTwips(), picOrg->heightTwips());
+    pic->setScale(0, 0, pic->widthTwips(), pic->heightTwips());
+    pic->paintPicture(picOrg->picture(), 0, 0);
+    show();
+    fitWindowToSurface();
+
+    connect(pic, &platform::PictureSurface::mouseDown, this,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, float x, float y) {
+                onMouseDown(b, x, y);
+            });
+    connect(pic, &platform::PictureSurface::mouseMove, this,
+            [this](Qt::MouseButtons b, Qt::KeyboardModifiers, float x, float y) {
+                onMouseMove(b, x, y);
+            });
+    connect(pic, &platform::PictureSurface::mouseUp, this,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, float x, float y) {
+                onMouseUp(b, x, y);
+            });
+    connect(pic, &platform::PictureSurface::labelMouseDown, this,
+            [this](int array, int index, Qt::MouseButton b, Qt::KeyboardModifiers, float, float) {
+                if (array == lblPart)
+                    onLabelMouseDown(index, b);
+            });
+    connect(pic, &platform::PictureSurface::labelMouseMove, this,
+            [this](int array, int index, Qt::MouseButtons, Qt::KeyboardModifiers, float, float) {
+                if (array == lblPart)
+                    onLabelMouseMove(index);
+            });
+}
+
+void frmPic::createControls()
+{
+    lneTest = pic->addLineArray(LineControl{3120, 3000, 4800, 3000, 0x00FFFF, false});
+    lneMeasure = pic->addLineArray(LineControl{3600, 4680, 4800, 4680, 0x0000FF, false});
+    lnePart = pic->addLineArray(LineControl{3120, 2640, 4800, 2640, 0xFF0000, false});
+    lblPart = pic->addLabelArray(LabelControl{3720, 2520, QStringLiteral("12"), 0x0000FF, false, {}});
+}
+
+void frmPic::fitWindowToSurface()
+{
+    m_widthTwips = pic->widthTwips() + 100;
+    m_heightTwips = pic->heightTwips() + 380;
+    QSize wanted(Texts::px(m_widthTwips), Texts::px(m_heightTwips));
+    // The designed margins are those of another window system; never let the frame cut off
+    // the picture's edge.
+    widget()->setFixedSize(pic->size());
+    if (layout())
+        layout()->activate();
+    const QMargins m = contentsMargins();
+    const QSize needed = pic->size() + QSize(m.left() + m.right(), m.top() + m.bottom());
+    wanted = wanted.expandedTo(needed);
+    setFixedSize(wanted);
+}
+
+// ---- closing ----
+
+void frmPic::closeEvent(QCloseEvent* event)
+{
+    m_frame->menuOpen->setEnabled(true);
+    m_frame->menuClose->setEnabled(false);
+    m_frame->menuSetScale->setEnabled(false);
+    strMode = kModeRuler;
+    sngRulerLen = 0;
+    strRulerUnit = QStringLiteral("nm");
+    m_frame->counting()->lstview->clearRows();
+    m_frame->counting()->resetSizeHeader();
+    event->accept();
+    QMdiSubWindow::closeEvent(event);
+}
+
+// ---- mouse ----
+
+void frmPic::onMouseDown(Qt::MouseButton button, float x, float y)
+{
+    if (button == Qt::RightButton) {
+        endDragWithoutRecording();
+        m_frame->popupZoomMenu(this);
+        return;
+    }
+    if (button != Qt::LeftButton)
+        return;
+    if (strMode == kModeRuler) {
+        LineControl ruler = pic->line(lneMeasure, 0);
+        ruler.visible = true;
+        ruler.x1 = ruler.x2 = x;
+        ruler.y1 = ruler.y2 = y;
+        pic->setLine(lneMeasure, 0, ruler);
+        m_dragging = true;
+    } else if (strMode == kModeMeasure) {
+        LineControl gesture = pic->line(lneTest, 0);
+        gesture.visible = true;
+        gesture.x1 = gesture.x2 = x;
+        gesture.y1 = gesture.y2 = y;
+        pic->setLine(lneTest, 0, gesture);
+        sngX1 = pic->line(lneTest, 0).x1;
+        sngY1 = pic->line(lneTest, 0).y1;
+        m_dragging = true;
+    }
+}
+
+void frmPic::onMouseMove(Qt::MouseButtons buttons, float x, float y)
+{
+    if (buttons != Qt::LeftButton || !m_dragging)
+        return;
+    if (strMode == kModeRuler) {
+        const LineControl& ruler = pic->line(lneMeasure, 0);
+        pic->setLineEnds(lneMeasure, 0, ruler.x1, ruler.y1, x, ruler.y1);
+    } else if (strMode == kModeMeasure) {
+        const LineControl& gesture = pic->line(lneTest, 0);
+        pic->setLineEnds(lneTest, 0, gesture.x1, gesture.y1, x, y);
+    }
+}
+
+void frmPic::onMouseUp(Qt::MouseButton button, float x, float y)
+{
+    if (button != Qt::LeftButton || !m_dragging)
+        return;
+    m_dragging = false;
+    if (strMode == kModeRuler) {
+        m_frame->menuSetScale->setEnabled(true);
+        const LineControl& ruler = pic->line(lneMeasure, 0);
+        pic->setLineEnds(lneMeasure, 0, ruler.x1, ruler.y1, x, ruler.y2);
+    } else if (strMode == kModeMeasure) {
+        recordParticle(x, y);
+    }
+}
+
+// A right press in the middle of a drag: the ruler keeps what was drawn so far, a particle
+// gesture is dropped; either way no stray line or half gesture stays behind the menu.
+void frmPic::endDragWithoutRecording()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    if (strMode == kModeRuler) {
+        m_frame->menuSetScale->setEnabled(true);
+    } else if (strMode == kModeMeasure) {
+        LineControl gesture = pic->line(lneTest, 0);
+        gesture.visible = false;
+        pic->setLine(lneTest, 0, gesture);
+    }
+}
+
+void frmPic::recordParticle(float x, float y)
+{
+    LineControl gesture = pic->line(lneTest, 0);
+    gesture.x2 = x;
+    gesture.y2 = y;
+    gesture.visible = false;
+    pic->setLine(lneTest, 0, gesture);
+    sngX2 = gesture.x2;
+    sngY2 = gesture.y2;
+
+    const float length = Measurement::gestureLength(sngX1, sngY1, sngX2, sngY2);
+    if (!(length > 0))
+        return;
+
+    platform::ListView* records = m_frame->counting()->lstview;
+    const int count = records->count();
+    const auto next =
+        Measurement::nextParticleNumber(count, count > 0 ? records->text(count) : QString());
+    if (!next) {
+        platform::seams().message(
+            this, platform::MessageIcon::Warning, platform::MessageButtons::Ok, Texts::prompt(),
+            Texts::pick("颗粒编号已达到上限 32767, 不能再记录新的颗粒. ",
+                        "The particle number limit of 32767 has been reached; no further "
+                        "particle can be recorded."));
+        return;
+    }
+    intPartNo = *next;
+    const QString numberText = QString::number(intPartNo);
+
+    pic->createLine(lnePart, intPartNo);
+    LineControl marker = pic->line(lnePart, intPartNo);
+    marker.borderColor = lngLineColor;
+    marker.visible = true;
+    marker.x1 = gesture.x1;
+    marker.x2 = gesture.x2;
+    marker.y1 = gesture.y1;
+    marker.y2 = gesture.y2;
+    pic->setLine(lnePart, intPartNo, marker);
+
+    pic->createLabel(lblPart, intPartNo);
+    LabelControl label = pic->label(lblPart, intPartNo);
+    label.foreColor = lngMarkColor;
+    label.visible = true;
+    label.caption = numberText;
+    pic->setLabel(lblPart, intPartNo, label);
+    placeLabel(intPartNo);
+
+    strPixelLen = NumberText::fixed2(length);
+    const LineControl& ruler = pic->line(lneMeasure, 0);
+    const float extent = Measurement::rulerExtent(ruler.x1, ruler.x2);
+    const float size = Measurement::trueSize(strPixelLen, sngRulerLen, extent);
+    strTrueLen = NumberText::fixed2(size);
+
+    try {
+        const int row = records->add(count + 1, numberText);
+        records->setSubItem(row, 1, strTrueLen);
+        records->refresh();
+    } catch (const std::exception&) {
+        // A row that cannot be added leaves the marker on the image; measuring goes on.
+    }
+}
+
+void frmPic::placeLabel(int particle)
+{
+    const LineControl& line = pic->line(lnePart, particle);
+    const QString text = QString::number(particle);
+    const auto at = Measurement::placeLabel(line.x1, line.y1, line.x2, line.y2,
+                                            pic->textWidth(text), pic->textHeight(text),
+                                            intMarkPos);
+    pic->setLabelPosition(lblPart, particle, at.left, at.top);
+}
+
+void frmPic::onLabelMouseDown(int index, Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        m_frame->popupParticleMenu(qint16(index), this);
+}
+
+void frmPic::onLabelMouseMove(int index)
+{
+    LabelControl label = pic->label(lblPart, index);
+    label.toolTipText = QString::number(index);
+    pic->setLabel(lblPart, index, label);
+}
+
+void frmPic::destroyMarker(int particle)
+{
+    if (pic->hasLine(lnePart, particle))
+        pic->destroyLine(lnePart, particle);
+    if (pic->hasLabel(lblPart, particle))
+        pic->destroyLabel(lblPart, particle);
+}
+
+// ---- zoom ----
+
+void frmPic::rescale(float zoom, float from)
+{
+    pic->setSizeTwips(float(double(zoom) * picOrg->widthTwips()),
+                      float(double(zoom) * picOrg->heightTwips()));
+    pic->setScale(0, 0, pic->widthTwips(), pic->heightTwips());
+    pic->paintPicture(picOrg->picture(), 0, 0, pic->widthTwips(), pic->heightTwips(), 0, 0,
+                      picOrg->widthTwips(), picOrg->heightTwips());
+    fitWindowToSurface();
+
+    auto moved = [zoom, from](const LineControl& l) {
+        return std::array<float, 4>{Zoom::rescale(l.x1, zoom, from), Zoom::rescale(l.y1, zoom, from),
+                                    Zoom::rescale(l.x2, zoom, from), Zoom::rescale(l.y2, zoom, from)};
+    };
+    const auto r = moved(pic->line(lneMeasure, 0));
+    pic->setLineEnds(lneMeasure, 0, r[0], r[1], r[2], r[3]);
+
+    const int highest = pic->highestLineIndex(lnePart);
+    for (int n = 1; n <= highest; ++n) {
+        // Deleted particles leave gaps in the arrays; they are skipped.
+        if (pic->hasLine(lnePart, n)) {
+            const auto e = moved(pic->line(lnePart, n));
+            pic->setLineEnds(lnePart, n, e[0], e[1], e[2], e[3]);
+        }
+        if (pic->hasLine(lnePart, n) && pic->hasLabel(lblPart, n))
+            placeLabel(n);
+    }
+}

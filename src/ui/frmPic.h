@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QImage>
+#include <QMdiSubWindow>
+
+class frmMain;
+namespace platform {
+class PictureSurface;
+}
+
+// The image window: the picture on `pic`, the picture as loaded on the hidden `picOrg`, and
+// above the picture the ruler line, the gesture line and the particle markers.
+class frmPic : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    frmPic(frmMain* frame, const QImage& picture);
+
+    platform::PictureSurface* pic = nullptr;
+    platform::PictureSurface* picOrg = nullptr;
+    // Control arrays on `pic`.
+    int lneTest = -1;
+    int lneMeasure = -1;
+    int lnePart = -1;
+    int lblPart = -1;
+
+    // Window size as designed, in twips.
+    float widthTwips() const { return m_widthTwips; }
+    float heightTwips() const { return m_heightTwips; }
+
+    void destroyMarker(int particle);
+    // Zoom: the picture painted afresh at `zoom`, the ruler and every marker moved from `from`.
+    void rescale(float zoom, float from);
+
+    // Fields of the last gesture.
+    float sngX1 = 0, sngY1 = 0, sngX2 = 0, sngY2 = 0;
+    qint16 intPartNo = 0;
+    QString strPixelLen;
+    QString strTrueLen;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void fitWindowToSurface();
+    void onMouseDown(Qt::MouseButton button, float x, float y);
+    void onMouseMove(Qt::MouseButtons buttons, float x, float y);
+    void onMouseUp(Qt::MouseButton button, float x, float y);
+    void onLabelMouseDown(int index, Qt::MouseButton button);
+    void onLabelMouseMove(int index);
+    void endDragWithoutRecording();
+    void recordParticle(float x, float y);
+    void placeLabel(int particle);
+
+    frmMain* m_frame;
+    bool m_dragging = false;
+    float m_widthTwips = 0, m_heightTwips = 0;
+};
