@@ -1,0 +1,131 @@
+#include "common/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+ScriptedSeams::ScriptedSeams() { platform::setSeams(this); }
+ScriptedSeams::~ScriptedSeams() { platform::setSeams(nullptr); }
+
+platform::MessageAnswer ScriptedSeams::message(QWidget*, platform::MessageIcon icon,
+                                               platform::MessageButtons buttons,
+                                               const QString& title, const QString& text)
+{
+    messages.append({icon, buttons, title, text});
+    if (buttons == platform::MessageButtons::Ok)
+        return platform::MessageAnswer::Ok;
+    return messageAnswers.isEmpty() ? platform::MessageAnswer::No : messageAnswers.takeFirst();
+}
+
+QString ScriptedSeams::openFileName(QWidget*, const QString& title, const QString& filter)
+{
+    openDialogs.append({title, filter});
+    return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+}
+
+QString ScriptedSeams::saveFileName(QWidget*, const QString& title, const QString& filter)
+{
+    saveDialogs.append({title, filter});
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+}
+
+bool ScriptedSeams::openInTextEditor(const QString& path)
+{
+    editorOpened << path;
+    return editorStarts;
+}
+
+namespace TestSupport {
+
+void moveHeld(QWidget* w, QPoint to, Qt::MouseButtons held)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+}
+
+void leftDrag(QWidget* w, QPoint from, QPoint to, int steps)
+{
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= steps; ++i)
+        moveHeld(w, from + (to - from) * i / steps, Qt::LeftButton);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+namespace {
+
+void pollFor(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
+{
+    auto timer = std::make_shared<QTimer>();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer.get(), &QTimer::timeout, [timer, clock, find, action] {
+        if (QWidget* w = find()) {
+            timer->stop();
+            action(w);
+        } else if (clock->elapsed() > 10000) {
+            timer->stop();
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+void whenModal(std::function<void(QWidget*)> action)
+{
+    pollFor([] { return QApplication::activeModalWidget(); }, std::move(action));
+}
+
+void whenPopup(std::function<void(QMenu*)> action)
+{
+    pollFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+            [action](QWidget* w) { action(static_cast<QMenu*>(w)); });
+}
+
+void clickMenuItem(QMenu* menu, const QString& objectName)
+{
+    for (QAction* a : menu->actions())
+        if (a->objectName() == objectName) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                              menu->actionGeometry(a).center());
+            return;
+        }
+    menu->close();
+}
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-")
+                                   : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" [off]")));
+    return texts;
+}
+
+QImage sampleImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 200, 200));
+    QPainter p(&image);
+    p.setBrush(QColor(60, 60, 60));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 6; ++i)
+        p.drawEllipse(QPoint((i * 37) % width, (i * 53) % height), 8 + i, 8 + i);
+    return image;
+}
+
+QString writeImage(const QString& path, int width, int height, const char* format)
+{
+    sampleImage(width, height).save(path, format);
+    return path;
+}
+
+} // namespace TestSupport
