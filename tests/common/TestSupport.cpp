@@ -96,6 +96,8 @@ void clickMenuItem(QMenu* menu, const QString& objectName)
         if (a->objectName() == objectName) {
             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
                               menu->actionGeometry(a).center());
+            if (menu->isVisible()) // a disabled item keeps the menu open; Esc leaves it
+                menu->close();
             return;
         }
     menu->close();
