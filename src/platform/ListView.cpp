@@ -38,6 +38,7 @@ void ListView::addColumn(int index, const QString& text, float widthTwips)
     for (int i = 0; i < n; ++i)
         widths << columnWidth(i);
     widths.insert(at, int(std::lround(widthTwips / kTwipsPerPixel)));
+    m_widthsTwips.insert(at, widthTwips);
     setColumnCount(n + 1);
     setHeaderLabels(labels);
     for (int i = 0; i <= n; ++i)
@@ -48,6 +49,7 @@ void ListView::clearColumns()
 {
     clear();
     setColumnCount(0);
+    m_widthsTwips.clear();
 }
 
 QString ListView::columnText(int index) const { return headerItem()->text(index - 1); }
@@ -59,7 +61,10 @@ void ListView::setColumnText(int index, const QString& text)
 
 float ListView::columnWidthTwips(int index) const
 {
-    return float(columnWidth(index - 1) * kTwipsPerPixel);
+    const int i = index - 1;
+    const bool unchanged = i < m_widthsTwips.size() &&
+                           std::lround(m_widthsTwips[i] / kTwipsPerPixel) == columnWidth(i);
+    return unchanged ? m_widthsTwips[i] : float(columnWidth(i) * kTwipsPerPixel);
 }
 
 int ListView::add(int index, const QString& text)

@@ -50,6 +50,7 @@ protected:
 
 private:
     QTreeWidgetItem* itemAtRow(int row) const;
+    QList<float> m_widthsTwips; // as set: pixels would round 800 twips to 795
     int m_sortKey = 0;
     int m_sortOrder = 0;
 };

@@ -76,7 +76,8 @@ bool savePicture(const QImage& image, const QString& path, QString* error)
             *error = file.errorString();
         return false;
     }
-    if (!image.save(&file, jpeg ? "JPEG" : "BMP", jpeg ? 95 : -1)) {
+    // A full disk may only show when the buffer is flushed; commit() does not report it.
+    if (!image.save(&file, jpeg ? "JPEG" : "BMP", jpeg ? 95 : -1) || !file.flush()) {
         file.cancelWriting();
         if (error)
             *error = QStringLiteral("could not encode the image");
