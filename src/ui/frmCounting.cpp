@@ -6,6 +6,7 @@
 #include "ui/frmMain.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMdiArea>
 
 using namespace Module1;
@@ -30,7 +31,6 @@ frmCounting::frmCounting(frmMain* frame) : QMdiSubWindow(nullptr), m_frame(frame
     resize(list.width() + Texts::px(100), list.height() + Texts::px(400));
     setFixedSize(size());
 
-    connect(this, &QMdiSubWindow::windowStateChanged, this, &frmCounting::onStateChanged);
     connect(lstview, &platform::ListView::mouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
                 onListMouseDown(button, pos);
@@ -38,11 +38,14 @@ frmCounting::frmCounting(frmMain* frame) : QMdiSubWindow(nullptr), m_frame(frame
     showMinimized();
 }
 
-void frmCounting::onStateChanged(Qt::WindowStates, Qt::WindowStates newState)
+void frmCounting::changeEvent(QEvent* event)
 {
-    if (newState & Qt::WindowMinimized)
+    QMdiSubWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (windowState() & Qt::WindowMinimized)
         m_frame->menuCounting->setChecked(false);
-    else if (!(newState & Qt::WindowMaximized))
+    else if (!(windowState() & Qt::WindowMaximized))
         m_frame->menuCounting->setChecked(true);
 }
 

@@ -21,8 +21,10 @@ public:
     // ... and when a scale is set.
     void setSizeHeaderForScale();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
-    void onStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
     void onListMouseDown(Qt::MouseButton button, QPoint pos);
 
     frmMain* m_frame;

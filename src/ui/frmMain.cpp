@@ -60,6 +60,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowState(Qt::WindowMaximized);
 }
 
+frmMain::~frmMain()
+{
+    // The child windows talk to the frame's menus while they go; let them go while it is whole.
+    delete m_mdi;
+}
+
 QMenu* frmMain::addTopMenu(const char* name, const QString& caption, bool inMenuBar)
 {
     auto* menu = new QMenu(caption, this);

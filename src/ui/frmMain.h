@@ -15,6 +15,7 @@ class frmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
 
     void changeLanguage(const QString& strLanguage);
     void ChangeAlllneAndlbl(float orgZoomScale);

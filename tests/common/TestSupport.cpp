@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 ScriptedSeams::ScriptedSeams() { platform::setSeams(this); }
 ScriptedSeams::~ScriptedSeams() { platform::setSeams(nullptr); }
@@ -62,17 +61,18 @@ namespace {
 
 void pollFor(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
 {
-    auto timer = std::make_shared<QTimer>();
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
+    auto* timer = new QTimer(qApp);
+    QElapsedTimer clock;
+    clock.start();
     timer->setInterval(10);
-    QObject::connect(timer.get(), &QTimer::timeout, [timer, clock, find, action] {
-        if (QWidget* w = find()) {
-            timer->stop();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, find, action] {
+        QWidget* w = find();
+        if (!w && clock.elapsed() < 10000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (w)
             action(w);
-        } else if (clock->elapsed() > 10000) {
-            timer->stop();
-        }
     });
     timer->start();
 }
