@@ -1,0 +1,128 @@
+#include "ui/HelpPages.h"
+
+namespace HelpPages {
+
+QString howToUseChinese()
+{
+    return QStringLiteral(
+        "Vaskelin 使用说明\n"
+        "\n"
+        "1. 图片格式\n"
+        "打开对话框中列出 JPEG (*.jpg) 和 BMP (*.bmp) 两种格式; 在文件名一栏直接输入文件名时, "
+        "还可以打开 PNG、TIFF (包括 16 位灰度)、GIF 和 WebP 图片。透射电镜的原始格式 (通常为 "
+        "*.dm3) 不能直接打开: 请先用电镜厂商的图像软件打开它, 复制图像, 粘贴到画图程序的新空白"
+        "图片中, 裁掉四周的空白, 再另存为 *.jpg 或 *.bmp。\n"
+        "\n"
+        "2. 使用步骤\n"
+        "2.1 打开图片后, 在图片的标尺上按住左键水平拖动, 画出标尺线; 然后选择 \"设置\" → "
+        "\"标尺\", 输入标尺的实际长度并选择单位。\n"
+        "2.2 依次在每个颗粒上按住左键拖过颗粒。程序为每个颗粒编号, 记录它的序号和粒径, "
+        "并显示在 \"即时记录\" 窗口中。\n"
+        "2.3 测错的颗粒可以删除: 在图片上右键单击该颗粒的序号, 选择弹出菜单中的删除命令; "
+        "也可以在 \"即时记录\" 窗口中选中该颗粒的序号, 在那里单击右键删除。\n"
+        "2.4 测量过程中, 可以通过 \"设置\" → \"标记\" 选择颗粒序号在标记线上的位置, "
+        "以及标记线和序号的颜色。\n"
+        "2.5 测量满 10 个颗粒后, 就可以使用 \"报告\" → \"查看报告\"。\n"
+        "2.6 测量过程中随时可以在图片的空白处单击右键, 放大或缩小图片; 最大为 3 倍, "
+        "最小为 0.25 倍。放大缩小不影响测得的粒径。\n"
+        "2.7 报告中的分组数默认为 10。恰好落在两组边界上的粒径归入上面一组, 例如 2.5 "
+        "属于 2.5 - 3.0 这一组, 而不属于 2.0 - 2.5。\n"
+        "2.8 快速画出粒径分布图: 把导出的文本文件中 \"统计报告\" 部分 (四列) 复制到电子表格"
+        "或绘图软件的工作表中, 以第 2 列为 X, 第 4 列为 Y, 画柱状图即可。\n"
+        "2.9 想使用别的分组数或组距: 把导出的文本文件中 \"基本报告\" 部分的颗粒数据复制到工作"
+        "表中, 选中第二列 (粒径), 用绘图软件的频数统计功能自行分组。\n");
+}
+
+QString howToUseEnglish()
+{
+    return QStringLiteral(
+        "How to use Pellisk\n"
+        "\n"
+        "1. Picture formats\n"
+        "The open dialog lists JPEG (*.jpg) and BMP (*.bmp) pictures. PNG, TIFF (16-bit grey "
+        "included), GIF and WebP pictures open too when you type their file name. A picture in a "
+        "transmission electron microscope's own format (usually *.dm3) cannot be opened "
+        "directly: open it in the microscope maker's image program, copy it, paste it into a "
+        "new blank picture of your paint program, crop the blank margins and save it as *.jpg "
+        "or *.bmp.\n"
+        "\n"
+        "2. Steps\n"
+        "2.1 Open the picture. Press the left button over the picture's scale bar and drag "
+        "along it to lay the ruler; a red line then marks the ruler on the picture. Choose "
+        "Set, Scale and enter the true length and the unit of the scale bar.\n"
+        "2.2 Drag across each particle in turn. Pellisk numbers every particle and records its "
+        "number and size, which appear in the Instant Record window.\n"
+        "2.3 A badly measured particle can be deleted: right-click its number on the picture "
+        "and choose the delete command of the pop-up menu.\n"
+        "2.4 While measuring, Set, Mark chooses where the particle number stands on its marker "
+        "line, and the colours of the line and the number.\n"
+        "2.5 Once 10 particles have been measured, Report, View Reports can be used.\n"
+        "2.6 At any time while measuring, a right click on an empty part of the picture offers "
+        "the zoom commands. The largest zoom is 3 times, the smallest 0.25 times; zooming does "
+        "not change the sizes measured.\n"
+        "2.7 The report has 10 groups.\n"
+        "2.8 To plot the distribution quickly in a spreadsheet or plotting program: copy the "
+        "statistical report part of the exported text file (four columns) into a worksheet, "
+        "take column 2 as X and column 4 as Y, and draw a column chart.\n"
+        "2.9 To use another number of groups or another group width: copy the particle part of "
+        "the basic report in the exported text file into a worksheet, select its second column "
+        "and run the program's frequency-count command on it.\n");
+}
+
+QString versionHistory()
+{
+    return QStringLiteral(
+        "版本历史\n"
+        "\n"
+        "1.2.0 (2008.12.31)\n"
+        "增加了图片的放大和缩小, 修改了导出文件的内容, 增加了英文界面。\n"
+        "\n"
+        "1.1.33 (2008.12.16)\n"
+        "改为多文档窗口, 电镜图片可以全屏显示; 增加了一些小功能。\n"
+        "\n"
+        "1.0.1 (2008.12.11)\n"
+        "测量时在图片上画出颗粒标记; 可以删除测错的颗粒。\n"
+        "\n"
+        "0.1.14 (2008.08.27)\n"
+        "第一次在论坛上公开发布。\n");
+}
+
+QString questions()
+{
+    return QStringLiteral(
+        "网友问题\n"
+        "\n"
+        "1. 这个程序是用什么工具开发的?\n"
+        "-- 用 C++20 和 Qt 6 图形界面库开发, 在 Linux 上以 GCC 12 编译, 也可以在 Windows 和 "
+        "macOS 上编译。\n"
+        "\n"
+        "2. 放大或缩小图片时, 颗粒的标记和粒径会不会跟不上?\n"
+        "-- 缩放时, 为了保持比例, 每一条标记线和每一个序号的坐标都要重新计算。早期版本中每个"
+        "标记都是一个单独的控件, 标记多了就会迟滞; 现在的版本由图片窗口统一绘制所有标记, 只画"
+        "看得见的部分, 几万个颗粒也能流畅缩放。粒径在测量时就已算好, 缩放不会改变它。\n"
+        "\n"
+        "3. 统计报告中为什么会出现 3.99999 或 8.099999 这样的数?\n"
+        "-- 程序按单精度浮点数存储和计算粒径和分组边界, 有些十进制小数不能精确表示, 于是在最后"
+        "一位出现误差。3.99999 请理解为 4.0, 8.099999 请理解为 8.1。\n"
+        "\n"
+        "4. 为什么不能自动扫描图片、自动找出颗粒?\n"
+        "-- 自动识别需要扎实的图像处理工作: 颗粒形状多种多样 (球形、椭圆、方形、棒状), 不规则"
+        "颗粒的大小还与扫描的角度有关; 而且很多电镜图片中颗粒与背景的对比度不高。对自动识别感"
+        "兴趣的用户可以使用专门的图像分析软件。\n");
+}
+
+QString thanks()
+{
+    return QStringLiteral(
+        "感谢\n"
+        "\n"
+        "感谢实验室的各位同事提供 Co2O3 和 Au 样品的电镜照片, 它们是本程序的示例图片。\n"
+        "\n"
+        "感谢一位同学认真测试了 Vaskelin, 并提出了许多改进建议。\n"
+        "\n"
+        "感谢论坛上的网友们, 你们的建议让这个程序变得更好用。\n");
+}
+
+QString contactLine() { return QStringLiteral("pellisk-developers@example.org"); }
+
+} // namespace HelpPages
