@@ -18,6 +18,13 @@ QString prompt() { return pick("提示", "Prompt"); }
 
 int px(double twips) { return int(std::lround(twips / platform::kTwipsPerPixel)); }
 
+void fitToControls(QWidget* dialog, double designedWidthTwips)
+{
+    const QRect controls = dialog->childrenRect();
+    dialog->setFixedSize(qMax(px(designedWidthTwips) - 6, controls.right() + 8),
+                         controls.bottom() + 9);
+}
+
 void applyProgramIcon(QWidget* window)
 {
     static const QIcon icon(QStringLiteral(":/pellisk.svg"));

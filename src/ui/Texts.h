@@ -15,6 +15,10 @@ QString prompt(); // "提示" / "Prompt"
 // Positions and sizes are designed in twips, 15 to a logical pixel.
 int px(double twips);
 
+// Fixes a dialog's size: the designed width, and as high as its controls reach. The designed
+// heights count another window system's title bar and would cut off the bottom row.
+void fitToControls(QWidget* dialog, double designedWidthTwips);
+
 // The program icon, shared by every window.
 void applyProgramIcon(QWidget* window);
 

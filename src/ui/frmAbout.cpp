@@ -54,7 +54,6 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     Texts::applyProgramIcon(this);
     setWindowTitle(QStringLiteral("帮助 - 关于"));
-    setFixedSize(px(5880) - 6, px(2595) - 6);
     QFont song;
     song.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
                       QStringLiteral("WenQuanYi Micro Hei")});
@@ -89,6 +88,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     txtEmail = borderlessLine(this, "txtEmail", HelpPages::contactLine(), 120, 2280, 270);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     load();
+    Texts::fitToControls(this, 5880);
 }
 
 void frmAbout::load()

@@ -32,7 +32,6 @@ frmHelp::frmHelp(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     Texts::applyProgramIcon(this);
     setWindowTitle(QStringLiteral("帮助 - 内容"));
-    setFixedSize(px(9195) - 6, px(5565) - 24);
 
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -82,6 +81,7 @@ frmHelp::frmHelp(QWidget* parent) : QDialog(parent)
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     txtEmail->setPalette(face);
 
+    Texts::fitToControls(this, 9195);
     connect(cmdHowtouse, &QPushButton::clicked, this, &frmHelp::showHowToUse);
     connect(cmdVersion, &QPushButton::clicked, this, [this] { showOnly(txtVersion); });
     connect(cmdFAQ, &QPushButton::clicked, this, [this] { showOnly(txtFAQ); });

@@ -83,7 +83,6 @@ frmReport::frmReport(QWidget* parent, const platform::ListView* records)
 
 void frmReport::buildControls()
 {
-    setFixedSize(px(9495) - 6, px(120 + 4575 + 120));
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(px(120), px(120), px(1785), px(4575));
@@ -130,6 +129,7 @@ void frmReport::buildControls()
     cmdJpg->setGeometry(px(3600), px(4080), px(3255), px(375));
     cmdJpg->setAutoDefault(false);
 
+    Texts::fitToControls(this, 9495);
     connect(lstView, &platform::ListView::columnClick, this, &frmReport::onColumnClick);
     connect(cmdTxt, &QPushButton::clicked, this, &frmReport::exportText);
     connect(cmdJpg, &QPushButton::clicked, this, &frmReport::exportImage);

@@ -42,7 +42,6 @@ frmSetMark::frmSetMark(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     Texts::applyProgramIcon(this);
-    setFixedSize(px(3975), px(3720) - 24);
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -80,6 +79,7 @@ frmSetMark::frmSetMark(QWidget* parent) : QDialog(parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(px(2400), px(3240), px(1095), px(375));
     cmdCancel->setAutoDefault(false);
+    Texts::fitToControls(this, 3975);
     connect(cmdOK, &QPushButton::clicked, this, &frmSetMark::confirm);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     load();

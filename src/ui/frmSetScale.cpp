@@ -37,7 +37,6 @@ frmSetScale::frmSetScale(frmMain* frame) : QDialog(frame), m_frame(frame)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     Texts::applyProgramIcon(this);
-    setFixedSize(px(3390) - 8, px(1785) - 24);
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -72,6 +71,7 @@ frmSetScale::frmSetScale(frmMain* frame) : QDialog(frame), m_frame(frame)
     cmdCancel->setGeometry(px(1920), px(1320) - 6, px(1095), px(375));
     cmdCancel->setAutoDefault(false);
 
+    Texts::fitToControls(this, 3390);
     connect(cmdOK, &QPushButton::clicked, this, &frmSetScale::confirm);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     load();
@@ -102,8 +102,17 @@ void frmSetScale::load()
 bool frmSetScale::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtRulerLen && event->type() == QEvent::KeyPress) {
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        if (!typed.isEmpty() && !passesLengthFilter(typed.front()))
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Keys that belong to the dialog rather than to the box keep working.
+        switch (key->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return QDialog::eventFilter(watched, event);
+        default:
+            break;
+        }
+        if (!key->text().isEmpty() && !passesLengthFilter(key->text().front()))
             return true;
     }
     return QDialog::eventFilter(watched, event);

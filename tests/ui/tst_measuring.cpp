@@ -277,8 +277,10 @@ void tst_Measuring::scaleDialogFilterAndStates()
     QCOMPARE(Module1::sngRulerLen, 0.125f);
     QCOMPARE(Module1::strMode, Module1::kModeMeasure);
 
-    // Esc cancels.
-    TestSupport::whenModal([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    // Esc cancels, also from the length box.
+    TestSupport::whenModal([](QWidget* dialog) {
+        QTest::keyClick(dialog->findChild<QLineEdit*>("txtRulerLen"), Qt::Key_Escape);
+    });
     m_frame->menuSetScale->trigger();
     QCOMPARE(Module1::strMode, Module1::kModeMeasure);
 }
