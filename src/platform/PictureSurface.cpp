@@ -8,7 +8,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace platform {
 
@@ -30,6 +32,7 @@ void PictureSurface::setSizeTwips(float width, float height)
     const QSize pixels(qMax(0, int(std::lround(width / kTwipsPerPixel))),
                        qMax(0, int(std::lround(height / kTwipsPerPixel))));
     resize(pixels);
+    invalidateLabelIndex();
     if (!m_raster.isNull() && m_raster.size() != pixels) {
         QImage grown(pixels, QImage::Format_ARGB32_Premultiplied);
         grown.fill(Qt::transparent);
@@ -45,6 +48,7 @@ void PictureSurface::setScale(float x1, float y1, float x2, float y2)
     m_scaleTop = y1;
     m_scaleWidth = x2 - x1;
     m_scaleHeight = y2 - y1;
+    invalidateLabelIndex();
     update();
 }
 
@@ -179,6 +183,7 @@ int PictureSurface::addLabelArray(const LabelControl& templ)
 {
     LabelSlot slot{templ, fontMetrics().size(0, templ.caption)};
     m_labels.push_back(LabelArray{templ, {slot}});
+    invalidateLabelIndex();
     return int(m_labels.size()) - 1;
 }
 
@@ -244,6 +249,8 @@ void PictureSurface::destroyLabel(int array, int index)
     label(array, index);
     auto& items = labelArray(array).items;
     const LabelSlot old = *items[std::size_t(index)];
+    if (old.control.visible)
+        indexLabel(old, Target{array, index}, false);
     items[std::size_t(index)].reset();
     trimTrailingGaps(items);
     if (old.control.visible)
@@ -312,10 +319,14 @@ void PictureSurface::setLabel(int array, int index, const LabelControl& value)
     if (value.caption != slot.control.caption)
         slot.pixelSize = fontMetrics().size(0, value.caption);
     slot.control = value;
-    if (old.control.visible)
+    if (old.control.visible) {
+        indexLabel(old, Target{array, index}, false);
         markDirty(labelRect(old));
-    if (value.visible)
+    }
+    if (value.visible) {
+        indexLabel(slot, Target{array, index}, true);
         markDirty(labelRect(slot));
+    }
 }
 
 void PictureSurface::setLineEnds(int array, int index, float x1, float y1, float x2, float y2)
@@ -433,17 +444,66 @@ void PictureSurface::paintEvent(QPaintEvent* event)
 
 // ---- mouse ----
 
+namespace {
+
+constexpr int kCell = 64;
+
+int cellOf(double pixel) { return int(std::floor(pixel / kCell)); }
+
+quint64 cellKey(int cx, int cy) { return (quint64(quint32(cx)) << 32) | quint32(cy); }
+
+} // namespace
+
+void PictureSurface::invalidateLabelIndex() const
+{
+    m_labelCellsStale = true;
+    m_labelCells.clear();
+}
+
+void PictureSurface::indexLabel(const LabelSlot& slot, Target t, bool add) const
+{
+    if (m_labelCellsStale)
+        return;
+    const QRect r = labelRect(slot);
+    for (int cx = cellOf(r.left()); cx <= cellOf(r.right()); ++cx)
+        for (int cy = cellOf(r.top()); cy <= cellOf(r.bottom()); ++cy) {
+            std::vector<Target>& cell = m_labelCells[cellKey(cx, cy)];
+            if (add) {
+                cell.push_back(t);
+                continue;
+            }
+            const auto at = std::find_if(cell.begin(), cell.end(), [t](const Target& c) {
+                return c.array == t.array && c.index == t.index;
+            });
+            if (at != cell.end())
+                cell.erase(at);
+        }
+}
+
 std::optional<PictureSurface::Target> PictureSurface::labelAt(QPointF pixels) const
 {
-    for (int a = int(m_labels.size()) - 1; a >= 0; --a) {
-        const auto& items = m_labels[std::size_t(a)].items;
-        for (int i = int(items.size()) - 1; i >= 0; --i) {
-            const auto& item = items[std::size_t(i)];
-            if (item && item->control.visible && QRectF(labelRect(*item)).contains(pixels))
-                return Target{a, i};
+    if (m_labelCellsStale) {
+        m_labelCellsStale = false;
+        for (int a = 0; a < int(m_labels.size()); ++a) {
+            const auto& items = m_labels[std::size_t(a)].items;
+            for (int i = 0; i < int(items.size()); ++i)
+                if (items[std::size_t(i)] && items[std::size_t(i)]->control.visible)
+                    indexLabel(*items[std::size_t(i)], Target{a, i}, true);
         }
     }
-    return std::nullopt;
+    const auto cell = m_labelCells.constFind(cellKey(cellOf(pixels.x()), cellOf(pixels.y())));
+    if (cell == m_labelCells.cend())
+        return std::nullopt;
+    // The label drawn last is on top: the highest array, then the highest index.
+    std::optional<Target> top;
+    for (const Target& t : *cell) {
+        const LabelSlot& slot = *m_labels[std::size_t(t.array)].items[std::size_t(t.index)];
+        if (!QRectF(labelRect(slot)).contains(pixels))
+            continue;
+        if (!top || std::tie(t.array, t.index) > std::tie(top->array, top->index))
+            top = t;
+    }
+    return top;
 }
 
 void PictureSurface::mousePressEvent(QMouseEvent* event)

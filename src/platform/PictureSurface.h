@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
@@ -154,6 +155,10 @@ private:
     void flushDirty();
     void ensureRaster();
     std::optional<Target> labelAt(QPointF pixels) const;
+    // Labels by the 64-pixel cells they cover, so that finding the label under the pointer
+    // does not grow with the number of labels. Rebuilt after a change of size or scale.
+    void indexLabel(const LabelSlot& slot, Target t, bool add) const;
+    void invalidateLabelIndex() const;
     void paintPicture(QPainter& p, const QRect& exposed) const;
     void paintControls(QPainter& p, const QRect& exposed) const;
 
@@ -170,6 +175,9 @@ private:
 
     std::vector<LineArray> m_lines;
     std::vector<LabelArray> m_labels;
+
+    mutable QHash<quint64, std::vector<Target>> m_labelCells;
+    mutable bool m_labelCellsStale = true;
 
     std::optional<Target> m_capture;
     QRect m_dirty;
