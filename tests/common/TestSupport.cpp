@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -110,24 +109,6 @@ QStringList menuTexts(QMenu* menu)
         texts << (a->isSeparator() ? QStringLiteral("-")
                                    : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" [off]")));
     return texts;
-}
-
-QImage sampleImage(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 200, 200));
-    QPainter p(&image);
-    p.setBrush(QColor(60, 60, 60));
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 6; ++i)
-        p.drawEllipse(QPoint((i * 37) % width, (i * 53) % height), 8 + i, 8 + i);
-    return image;
-}
-
-QString writeImage(const QString& path, int width, int height, const char* format)
-{
-    sampleImage(width, height).save(path, format);
-    return path;
 }
 
 } // namespace TestSupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fixtures/Fixtures.h"
 #include "platform/Seams.h"
 
 #include <QImage>
@@ -59,9 +60,5 @@ void whenPopup(std::function<void(QMenu*)> action);
 void clickMenuItem(QMenu* menu, const QString& objectName);
 // The visible texts and enabled states of a pop-up, for assertions.
 QStringList menuTexts(QMenu* menu);
-
-// A grey picture with a few dark discs, written in the format the name's suffix says.
-QImage sampleImage(int width, int height);
-QString writeImage(const QString& path, int width, int height, const char* format = nullptr);
 
 } // namespace TestSupport

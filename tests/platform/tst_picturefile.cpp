@@ -1,12 +1,10 @@
 #include "common/TestSupport.h"
 #include "platform/PictureFile.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 using namespace platform;
 
@@ -37,31 +35,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-// A BMP header that declares a picture of the given size, followed by a few bytes.
-QByteArray bmpHeaderDeclaring(qint32 width, qint32 height)
-{
-    QByteArray b(54, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    qToLittleEndian<quint32>(54 + 16, b.data() + 2);
-    qToLittleEndian<quint32>(54, b.data() + 10);
-    qToLittleEndian<quint32>(40, b.data() + 14);
-    qToLittleEndian<qint32>(width, b.data() + 18);
-    qToLittleEndian<qint32>(height, b.data() + 22);
-    qToLittleEndian<quint16>(1, b.data() + 26);
-    qToLittleEndian<quint16>(24, b.data() + 28);
-    return b + QByteArray(16, '\x7f');
-}
-
 } // namespace
 
 void tst_PictureFile::initTestCase() { QVERIFY(m_dir.isValid()); }
@@ -69,23 +42,8 @@ void tst_PictureFile::initTestCase() { QVERIFY(m_dir.isValid()); }
 void tst_PictureFile::refusesBadFiles_data()
 {
     QTest::addColumn<QString>("file");
-    const QImage sample = TestSupport::sampleImage(64, 48);
-
-    QTest::newRow("missing file") << path("missing.jpg");
-    writeBytes(path("empty.jpg"), {});
-    QTest::newRow("empty file") << path("empty.jpg");
-    writeBytes(path("text.jpg"), "This is not a picture at all.\n");
-    QTest::newRow("text named .jpg") << path("text.jpg");
-    // Cut inside the scan data, where the decoder alone would pad the rest with grey.
-    const QByteArray jpeg = encoded(TestSupport::sampleImage(400, 300), "JPEG");
-    writeBytes(path("truncated.jpg"), jpeg.left(jpeg.size() * 7 / 10));
-    QTest::newRow("truncated JPEG") << path("truncated.jpg");
-    QByteArray bmp = encoded(sample, "BMP");
-    qToLittleEndian<quint32>(0xFFFFFFF0u, bmp.data() + 14); // impossible header size
-    writeBytes(path("corrupt.bmp"), bmp);
-    QTest::newRow("BMP with a corrupt header") << path("corrupt.bmp");
-    writeBytes(path("huge.bmp"), bmpHeaderDeclaring(100000, 100000));
-    QTest::newRow("declared 100000 x 100000") << path("huge.bmp");
+    for (const auto& [name, file] : Fixtures::writeBadPictures(m_dir.path()))
+        QTest::newRow(qPrintable(name)) << file;
 }
 
 void tst_PictureFile::refusesBadFiles()
@@ -101,7 +59,7 @@ void tst_PictureFile::loadsPictures_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("format");
-    const QImage sample = TestSupport::sampleImage(64, 48);
+    const QImage sample = Fixtures::sampleImage(64, 48);
     sample.save(path("sample.jpg"), "JPEG");
     sample.save(path("sample.bmp"), "BMP");
     sample.save(path("sample.png"), "PNG");
@@ -157,7 +115,7 @@ void tst_PictureFile::savesTheFormatTheNameSays()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, format);
-    QVERIFY(savePicture(TestSupport::sampleImage(30, 20), path(name)));
+    QVERIFY(savePicture(Fixtures::sampleImage(30, 20), path(name)));
     QImageReader reader(path(name));
     reader.setDecideFormatFromContent(true);
     QCOMPARE(reader.format(), format);
@@ -167,10 +125,10 @@ void tst_PictureFile::savesTheFormatTheNameSays()
 void tst_PictureFile::failedSaveKeepsTheOldFile()
 {
     QString error;
-    QVERIFY(!savePicture(TestSupport::sampleImage(5, 5), path("no/such/folder/h.bmp"), &error));
+    QVERIFY(!savePicture(Fixtures::sampleImage(5, 5), path("no/such/folder/h.bmp"), &error));
     QVERIFY(!error.isEmpty());
     writeBytes(path("file"), "x");
-    QVERIFY(!savePicture(TestSupport::sampleImage(5, 5), path("file/h.bmp")));
+    QVERIFY(!savePicture(Fixtures::sampleImage(5, 5), path("file/h.bmp")));
 
     const QString existing = path("old.bmp");
     writeBytes(existing, "old contents");

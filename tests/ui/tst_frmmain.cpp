@@ -179,7 +179,7 @@ void tst_FrmMain::closingTheFrameClosesTheImageFirst()
 {
     QTemporaryDir dir;
     ScriptedSeams seams;
-    seams.openAnswers << TestSupport::writeImage(dir.filePath("a.png"), 40, 30);
+    seams.openAnswers << Fixtures::writeImage(dir.filePath("a.png"), 40, 30);
     m_frame->menuOpen->trigger();
     QVERIFY(m_frame->picWindow());
     m_frame->counting()->lstview->add(1, QStringLiteral("1"));

@@ -78,7 +78,7 @@ void tst_Measuring::cleanup()
 
 void tst_Measuring::openImage(int width, int height)
 {
-    m_seams->openAnswers << TestSupport::writeImage(m_dir.filePath("micrograph.png"), width, height);
+    m_seams->openAnswers << Fixtures::writeImage(m_dir.filePath("micrograph.png"), width, height);
     m_frame->menuOpen->trigger();
     QVERIFY(image());
     QVERIFY(QTest::qWaitForWindowExposed(pic()));
@@ -174,8 +174,10 @@ void tst_Measuring::badFilesShowTheLoadMessage_data()
     const QString zh = QStringLiteral("图片加载错误, 请检查图片格式或图片文件的路径是否正确. ");
     const QString en = QStringLiteral(
         "Error when loading image, pls check the pattern or directory of the image file.");
-    QTest::newRow("missing, Chinese") << "missing.jpg" << "Chi" << zh << "提示";
-    QTest::newRow("text file, English") << "text.jpg" << "Eng" << en << "Prompt";
+    for (const auto& [name, file] : Fixtures::writeBadPictures(m_dir.path())) {
+        QTest::addRow("%s, Chinese", qPrintable(name)) << file << "Chi" << zh << "提示";
+        QTest::addRow("%s, English", qPrintable(name)) << file << "Eng" << en << "Prompt";
+    }
 }
 
 void tst_Measuring::badFilesShowTheLoadMessage()
@@ -184,13 +186,9 @@ void tst_Measuring::badFilesShowTheLoadMessage()
     QFETCH(QString, language);
     QFETCH(QString, message);
     QFETCH(QString, title);
-    QFile text(m_dir.filePath("text.jpg"));
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("not a picture");
-    text.close();
     if (language == "Eng")
         m_frame->menuEnglish->trigger();
-    m_seams->openAnswers << m_dir.filePath(file);
+    m_seams->openAnswers << file;
     m_frame->menuOpen->trigger();
     QCOMPARE(m_seams->messages.size(), 1);
     QCOMPARE(m_seams->messages[0].text, message);

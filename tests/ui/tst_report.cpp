@@ -370,7 +370,7 @@ void tst_Report::endToEnd()
 {
     // A user's whole road: open, ruler, scale, twelve particles, two deleted, zoom 2 and back,
     // report, sort, both exports.
-    m_seams->openAnswers << TestSupport::writeImage(m_dir.filePath("fixture.bmp"), 400, 300);
+    m_seams->openAnswers << Fixtures::writeImage(m_dir.filePath("fixture.bmp"), 400, 300);
     m_frame->menuOpen->trigger();
     frmPic* image = m_frame->picWindow();
     QVERIFY(image);

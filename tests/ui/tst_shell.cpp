@@ -132,7 +132,7 @@ void tst_Shell::sizeHeaderRule()
 {
     QTemporaryDir dir;
     platform::ListView* list = m_frame->counting()->lstview;
-    m_seams->openAnswers << TestSupport::writeImage(dir.filePath("a.png"), 300, 200);
+    m_seams->openAnswers << Fixtures::writeImage(dir.filePath("a.png"), 300, 200);
     m_frame->menuOpen->trigger();
     TestSupport::leftDrag(m_frame->picWindow()->pic, QPoint(10, 10), QPoint(100, 10));
     TestSupport::whenModal([](QWidget* d) {
@@ -289,7 +289,7 @@ void tst_Shell::englishEndToEnd()
 {
     QTemporaryDir dir;
     m_frame->menuEnglish->trigger();
-    m_seams->openAnswers << TestSupport::writeImage(dir.filePath("a.bmp"), 400, 300);
+    m_seams->openAnswers << Fixtures::writeImage(dir.filePath("a.bmp"), 400, 300);
     m_frame->menuOpen->trigger();
     frmPic* image = m_frame->picWindow();
     QVERIFY(image);
