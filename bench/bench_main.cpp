@@ -2,6 +2,7 @@
 //   QT_QPA_PLATFORM=offscreen build/release/bench/pellisk_bench [side]
 // side is the picture's width and height in pixels (8192 by default).
 
+#include "common/TestSupport.h"
 #include "core/Module1.h"
 #include "platform/ListView.h"
 #include "platform/PictureSurface.h"
@@ -17,10 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -60,15 +59,6 @@ void resetPeakRss()
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-void gesture(QWidget* pic, QPoint from, QPoint to)
-{
-    QTest::mousePress(pic, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), pic->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(pic, &move);
-    QTest::mouseRelease(pic, Qt::LeftButton, Qt::NoModifier, to);
-}
-
 QPoint gesturePoint(int i, int side)
 {
     const int span = qMax(64, side - 64);
@@ -81,7 +71,7 @@ void measure(frmPic* image, int count, int firstIndex, std::vector<double>* perT
     t.start();
     for (int i = 0; i < count; ++i) {
         const QPoint from = gesturePoint(firstIndex + i, side);
-        gesture(image->pic, from, from + QPoint(9, 12));
+        TestSupport::leftDrag(image->pic, from, from + QPoint(9, 12), 1);
         if ((i + 1) % 1000 == 0) {
             QCoreApplication::processEvents();
             perThousand->push_back(ms(t));

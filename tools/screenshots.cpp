@@ -2,6 +2,7 @@
 //   QT_QPA_PLATFORM=offscreen build/release/tools/pellisk_screenshots docs
 // A synthetic micrograph is measured with real mouse events first.
 
+#include "common/TestSupport.h"
 #include "core/Module1.h"
 #include "platform/PictureSurface.h"
 #include "platform/Seams.h"
@@ -17,16 +18,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace {
 
 class Answers : public platform::Seams {
-public:
+  public:
     QString file;
     platform::MessageAnswer message(QWidget*, platform::MessageIcon, platform::MessageButtons,
                                     const QString&, const QString&) override
@@ -59,15 +58,6 @@ QImage micrograph()
     p.setPen(Qt::white);
     p.drawText(QRect(20, 372, 150, 18), Qt::AlignCenter, QStringLiteral("100 nm"));
     return image;
-}
-
-void drag(QWidget* w, QPoint from, QPoint to)
-{
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &move);
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
 }
 
 void save(QWidget* w, const QString& dir, const QString& name)
@@ -103,19 +93,21 @@ int main(int argc, char* argv[])
             frame.menuChinese->trigger();
         frame.menuOpen->trigger();
         frmPic* image = frame.picWindow();
-        drag(image->pic, QPoint(20, 395), QPoint(170, 395));
+        TestSupport::leftDrag(image->pic, QPoint(20, 395), QPoint(170, 395), 1);
         Module1::sngRulerLen = 100;
         Module1::strMode = Module1::kModeMeasure;
         frame.counting()->setSizeHeaderForScale();
         QRandomGenerator random(7);
         for (int i = 0; i < 14; ++i) {
             const QPoint from(40 + (i % 7) * 70, 60 + (i / 7) * 150);
-            drag(image->pic, from, from + QPoint(14 + random.bounded(16), 10 + random.bounded(12)));
+            TestSupport::leftDrag(image->pic, from,
+                                  from + QPoint(14 + random.bounded(16), 10 + random.bounded(12)),
+                                  1);
         }
         frame.counting()->showNormal();
         frame.counting()->move(590, 10);
-        const QString suffix = QByteArray(lang) == "Eng" ? QStringLiteral("-en.png")
-                                                         : QStringLiteral("-zh.png");
+        const QString suffix =
+            QByteArray(lang) == "Eng" ? QStringLiteral("-en.png") : QStringLiteral("-zh.png");
         save(&frame, out, QStringLiteral("frame") + suffix);
         frmSetMark mark(&frame);
         save(&mark, out, QStringLiteral("mark") + suffix);

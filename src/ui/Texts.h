@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <QFont>
+
+class QLineEdit;
 class QWidget;
 
 // Texts are chosen where they are used; these are the few that several windows share.
@@ -18,6 +21,12 @@ int px(double twips);
 // Fixes a dialog's size: the designed width, and as high as its controls reach. The designed
 // heights count another window system's title bar and would cut off the bottom row.
 void fitToControls(QWidget* dialog, double designedWidthTwips);
+
+// A read-only text line without border on the button face, for texts meant to be copied.
+QLineEdit* faceLine(QWidget* parent, const char* name, const QString& text, QRect geometry);
+
+// The help and about windows' font.
+QFont songFont(double points);
 
 // The program icon, shared by every window.
 void applyProgramIcon(QWidget* window);

@@ -16,20 +16,6 @@ using Texts::px;
 
 namespace {
 
-QLineEdit* borderlessLine(QWidget* parent, const char* name, const QString& text, int x, int y,
-                          int height)
-{
-    auto* line = new QLineEdit(text, parent);
-    line->setObjectName(QLatin1String(name));
-    line->setGeometry(px(x), px(y), px(4335), px(height) + 2);
-    line->setReadOnly(true);
-    line->setFrame(false);
-    QPalette face = line->palette();
-    face.setColor(QPalette::Base, face.color(QPalette::Button));
-    line->setPalette(face);
-    return line;
-}
-
 QLabel* picture(QWidget* parent, const char* name, const QImage& image, int x, int y)
 {
     auto* label = new QLabel(parent);
@@ -54,11 +40,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     Texts::applyProgramIcon(this);
     setWindowTitle(QStringLiteral("帮助 - 关于"));
-    QFont song;
-    song.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    song.setPointSize(9);
-    setFont(song);
+    setFont(Texts::songFont(9));
 
     Image1 = picture(this, "Image1", Pictures::aboutPortrait(), 120, 120);
     Image2 = picture(this, "Image2", Pictures::aboutBanner(), 1440, 120);
@@ -68,7 +50,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     lblCopyright = new QLabel(this);
     lblCopyright->setObjectName(QStringLiteral("lblCopyright"));
     lblCopyright->move(px(3120), px(1080));
-    txtAuthorAdd = borderlessLine(this, "txtAuthorAdd", {}, 1560, 1440, 255);
+    txtAuthorAdd = Texts::faceLine(this, "txtAuthorAdd", {},
+                                   QRect(px(1560), px(1440), px(4335), px(255) + 2));
     txtAuthorAdd->setToolTip(QStringLiteral("https://pellisk.example.org"));
     for (int i = 0; i < 2; ++i) {
         Line1[i] = new QFrame(this);
@@ -85,7 +68,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     lblDisclaimer = new QLabel(QStringLiteral("程序使用中如有建议或意见请联系作者:"), this);
     lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     lblDisclaimer->move(px(120), px(2040) - 2);
-    txtEmail = borderlessLine(this, "txtEmail", HelpPages::contactLine(), 120, 2280, 270);
+    txtEmail = Texts::faceLine(this, "txtEmail", HelpPages::contactLine(),
+                               QRect(px(120), px(2280), px(4335), px(270) + 2));
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     load();
     Texts::fitToControls(this, 5880);
@@ -96,9 +80,7 @@ void frmAbout::load()
     const bool chinese = isChinese();
     if (!chinese && !isEnglish())
         return;
-    auto text = [chinese](const char* zh, const char* en) {
-        return QString::fromUtf8(chinese ? zh : en);
-    };
+    const auto text = Texts::pick;
     setWindowTitle(text("帮助 - 关于", "Help - About"));
     lblVersion->setText(text("版本 ", "Version ") + versionText());
     lblCopyright->setText(text("版权所有 © 2026 Pellisk 开发者", "© 2026 the Pellisk developers"));

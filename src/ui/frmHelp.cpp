@@ -12,19 +12,6 @@
 using namespace Module1;
 using Texts::px;
 
-namespace {
-
-QFont songFont(double points)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSizeF(points);
-    return font;
-}
-
-} // namespace
-
 frmHelp::frmHelp(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmHelp"));
@@ -53,7 +40,7 @@ frmHelp::frmHelp(QWidget* parent) : QDialog(parent)
         t->setObjectName(QLatin1String(name));
         t->setGeometry(px(1440), 0, px(7695), px(4935));
         t->setReadOnly(true);
-        t->setFont(songFont(10.5));
+        t->setFont(Texts::songFont(10.5));
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         t->setPlainText(text);
         t->setVisible(visible);
@@ -72,14 +59,8 @@ frmHelp::frmHelp(QWidget* parent) : QDialog(parent)
     lblDisclaimer = new QLabel(QStringLiteral("程序使用中如有建议或意见请联系作者:"), this);
     lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     lblDisclaimer->move(px(120), px(5040) - 2);
-    txtEmail = new QLineEdit(HelpPages::contactLine(), this);
-    txtEmail->setObjectName(QStringLiteral("txtEmail"));
-    txtEmail->setGeometry(px(120), px(5280), px(4335), px(270) + 2);
-    txtEmail->setReadOnly(true);
-    txtEmail->setFrame(false);
-    QPalette face = txtEmail->palette();
-    face.setColor(QPalette::Base, face.color(QPalette::Button));
-    txtEmail->setPalette(face);
+    txtEmail = Texts::faceLine(this, "txtEmail", HelpPages::contactLine(),
+                               QRect(px(120), px(5280), px(4335), px(270) + 2));
 
     Texts::fitToControls(this, 9195);
     connect(cmdHowtouse, &QPushButton::clicked, this, &frmHelp::showHowToUse);
@@ -95,9 +76,7 @@ void frmHelp::load()
     const bool chinese = isChinese();
     if (!chinese && !isEnglish())
         return;
-    auto text = [chinese](const char* zh, const char* en) {
-        return QString::fromUtf8(chinese ? zh : en);
-    };
+    const auto text = Texts::pick;
     setWindowTitle(text("帮助 - 内容", "Help - Content"));
     cmdHowtouse->setText(text("如何使用", "How to use"));
     cmdVersion->setText(text("版本历史", "Version"));

@@ -138,9 +138,7 @@ void frmReport::buildControls()
 void frmReport::setTexts()
 {
     const bool english = isEnglish();
-    auto text = [english](const char* zh, const char* en) {
-        return QString::fromUtf8(english ? en : zh);
-    };
+    const auto text = Texts::pick;
     const QString unit = strRulerUnit;
     const QString colon = QStringLiteral(":");
     setWindowTitle(text("查看报告", "View reports"));

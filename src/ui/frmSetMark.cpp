@@ -95,10 +95,7 @@ void frmSetMark::load()
     cmbColorLine->setCurrentIndex(MarkColors::indexOf(lngLineColor));
     cmbColorMark->setCurrentIndex(MarkColors::indexOf(lngMarkColor));
 
-    const bool english = isEnglish();
-    auto text = [english](const char* zh, const char* en) {
-        return QString::fromUtf8(english ? en : zh);
-    };
+    const auto text = Texts::pick;
     setWindowTitle(text("设置标记", "Set mark"));
     Frame1->setTitle(text("位置", "Position"));
     lblStaticText->setText(text("选择颗粒序号位于标记线的位置", "Where does the mark locate?"));

@@ -1,5 +1,8 @@
 #include "common/TestSupport.h"
 
+#include "core/Module1.h"
+#include "ui/frmMain.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,6 +41,19 @@ bool ScriptedSeams::openInTextEditor(const QString& path)
     editorOpened << path;
     return editorStarts;
 }
+
+RunUnderTest::RunUnderTest()
+{
+    Module1::resetToProgramStart();
+    frame = new frmMain;
+    frame->setExitHandler([] {});
+    frame->resize(1200, 900);
+    frame->show();
+    if (!QTest::qWaitForWindowExposed(frame))
+        qWarning("the frame was not exposed");
+}
+
+RunUnderTest::~RunUnderTest() { delete frame; }
 
 namespace TestSupport {
 

@@ -46,6 +46,17 @@ public:
     bool openInTextEditor(const QString& path) override;
 };
 
+class frmMain;
+
+// A fresh run as the program starts it: start-up state, answers scripted, the frame shown.
+class RunUnderTest {
+public:
+    RunUnderTest();
+    ~RunUnderTest();
+    ScriptedSeams seams;
+    frmMain* frame;
+};
+
 namespace TestSupport {
 
 // A left drag as a user makes it: press, moves with the left button held, release.

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using platform::LineControl;
 
@@ -54,6 +55,7 @@ private:
     platform::ListView* records() const { return m_frame->counting()->lstview; }
     QPoint labelCentre(int n) const;
 
+    std::unique_ptr<RunUnderTest> m_run;
     frmMain* m_frame = nullptr;
     ScriptedSeams* m_seams = nullptr;
     QTemporaryDir m_dir;
@@ -61,20 +63,12 @@ private:
 
 void tst_Measuring::init()
 {
-    Module1::resetToProgramStart();
-    m_seams = new ScriptedSeams;
-    m_frame = new frmMain;
-    m_frame->setExitHandler([] {});
-    m_frame->resize(1200, 900);
-    m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    m_run = std::make_unique<RunUnderTest>();
+    m_frame = m_run->frame;
+    m_seams = &m_run->seams;
 }
 
-void tst_Measuring::cleanup()
-{
-    delete m_frame;
-    delete m_seams;
-}
+void tst_Measuring::cleanup() { m_run.reset(); }
 
 void tst_Measuring::openImage(int width, int height)
 {

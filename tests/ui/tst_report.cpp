@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <memory>
 
 class tst_Report : public QObject {
     Q_OBJECT
@@ -48,6 +49,7 @@ private:
     static QStringList tableColumn(frmReport* r, int column);
     static void clickHeader(frmReport* r, int column);
 
+    std::unique_ptr<RunUnderTest> m_run;
     frmMain* m_frame = nullptr;
     ScriptedSeams* m_seams = nullptr;
     QTemporaryDir m_dir;
@@ -58,20 +60,12 @@ const QStringList kExample{"2.50", "3.00", "3.20", "3.50", "4.00",
 
 void tst_Report::init()
 {
-    Module1::resetToProgramStart();
-    m_seams = new ScriptedSeams;
-    m_frame = new frmMain;
-    m_frame->setExitHandler([] {});
-    m_frame->resize(1200, 900);
-    m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    m_run = std::make_unique<RunUnderTest>();
+    m_frame = m_run->frame;
+    m_seams = &m_run->seams;
 }
 
-void tst_Report::cleanup()
-{
-    delete m_frame;
-    delete m_seams;
-}
+void tst_Report::cleanup() { m_run.reset(); }
 
 void tst_Report::addRecords(const QStringList& sizes)
 {

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <QTextEdit>
 
 class tst_Shell : public QObject {
@@ -42,26 +43,19 @@ private slots:
 
 private:
     QStringList captions() const;
+    std::unique_ptr<RunUnderTest> m_run;
     frmMain* m_frame = nullptr;
     ScriptedSeams* m_seams = nullptr;
 };
 
 void tst_Shell::init()
 {
-    Module1::resetToProgramStart();
-    m_seams = new ScriptedSeams;
-    m_frame = new frmMain;
-    m_frame->setExitHandler([] {});
-    m_frame->resize(1200, 900);
-    m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    m_run = std::make_unique<RunUnderTest>();
+    m_frame = m_run->frame;
+    m_seams = &m_run->seams;
 }
 
-void tst_Shell::cleanup()
-{
-    delete m_frame;
-    delete m_seams;
-}
+void tst_Shell::cleanup() { m_run.reset(); }
 
 QStringList tst_Shell::captions() const
 {
