@@ -27,7 +27,7 @@
 namespace {
 
 class BenchSeams : public platform::Seams {
-public:
+  public:
     QString nextOpen, nextSave;
     platform::MessageAnswer message(QWidget*, platform::MessageIcon, platform::MessageButtons,
                                     const QString&, const QString&) override

@@ -118,8 +118,8 @@ double numericPrefixValue(const QString& text)
         }
     }
     // An exponent marker without digits does not belong to the number.
-    while (!number.empty() && (number.back() == 'e' || number.back() == '+' ||
-                               number.back() == '-')) {
+    while (!number.empty() &&
+           (number.back() == 'e' || number.back() == '+' || number.back() == '-')) {
         const char last = number.back();
         number.pop_back();
         if (last == 'e')

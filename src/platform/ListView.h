@@ -9,7 +9,7 @@ namespace platform {
 // never edited in place, and sorting compares the texts as text (10 before 9).
 class ListView : public QTreeWidget {
     Q_OBJECT
-public:
+  public:
     explicit ListView(QWidget* parent = nullptr);
 
     // Columns
@@ -41,14 +41,14 @@ public:
     int sortOrder() const { return m_sortOrder; }
     void setSorted(bool sorted);
 
-signals:
+  signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
     void columnClick(int index);
 
-protected:
+  protected:
     bool viewportEvent(QEvent* event) override;
 
-private:
+  private:
     QTreeWidgetItem* itemAtRow(int row) const;
     QList<float> m_widthsTwips; // as set: pixels would round 800 twips to 795
     int m_sortKey = 0;

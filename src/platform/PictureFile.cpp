@@ -54,9 +54,10 @@ LoadedPicture loadPicture(const QString& path)
     if (declared.isValid() &&
         (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide ||
          qint64(declared.width()) * declared.height() > kMaxPicturePixels))
-        return {{}, QStringLiteral("declared size %1 x %2 is too large")
-                        .arg(declared.width())
-                        .arg(declared.height())};
+        return {{},
+                QStringLiteral("declared size %1 x %2 is too large")
+                    .arg(declared.width())
+                    .arg(declared.height())};
     const QByteArray format = reader.format();
     QImage image;
     if (!reader.read(&image) || image.isNull())
@@ -69,7 +70,8 @@ LoadedPicture loadPicture(const QString& path)
 bool savePicture(const QImage& image, const QString& path, QString* error)
 {
     const QString lower = path.toLower();
-    const bool jpeg = lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"));
+    const bool jpeg =
+        lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

@@ -16,7 +16,7 @@ struct LoadedPicture {
 // picture comes back in a format that paints without conversion (RGB32, ARGB32 or Grayscale8).
 LoadedPicture loadPicture(const QString& path);
 
-inline constexpr int kMaxPictureSide = 32767;               // pixels on either side
+inline constexpr int kMaxPictureSide = 32767;                // pixels on either side
 inline constexpr qint64 kMaxPicturePixels = 16384LL * 16384; // 1 GiB at 32 bits a pixel
 
 // Writes the image through a temporary file and a rename: as BMP, or as JPEG when the name

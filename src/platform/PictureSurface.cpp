@@ -102,9 +102,10 @@ void PictureSurface::paintPicture(const QImage& picture, float x, float y, float
     };
     m_painted = picture;
     m_paintedDest = QRectF(toPixels(x, y), toPixels(x + w, y + h)).normalized();
-    m_paintedSource = QRectF(QPointF(sourcePixels(sx, twipsPerUnitX), sourcePixels(sy, twipsPerUnitY)),
-                             QSizeF(sourcePixels(sw, twipsPerUnitX), sourcePixels(sh, twipsPerUnitY)))
-                          .normalized();
+    m_paintedSource =
+        QRectF(QPointF(sourcePixels(sx, twipsPerUnitX), sourcePixels(sy, twipsPerUnitY)),
+               QSizeF(sourcePixels(sw, twipsPerUnitX), sourcePixels(sh, twipsPerUnitY)))
+            .normalized();
     update();
 }
 

@@ -18,7 +18,7 @@ QColor colorFromValue(qint32 value);
 
 // Addressing an element of a control array that does not exist.
 class MissingControl : public std::out_of_range {
-public:
+  public:
     using std::out_of_range::out_of_range;
 };
 
@@ -42,7 +42,7 @@ struct LabelControl {
 // Line and Print draw into a persistent raster layer created on first use.
 class PictureSurface : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PictureSurface(QWidget* parent = nullptr);
 
     // Size in twips, 15 to a logical pixel.
@@ -93,7 +93,7 @@ public:
     // Control arrays. Element 0 is the template; single controls are arrays with element 0 only.
     int addLineArray(const LineControl& templ);
     int addLabelArray(const LabelControl& templ);
-    void createLine(int array, int index);   // a hidden copy of the template
+    void createLine(int array, int index); // a hidden copy of the template
     void createLabel(int array, int index);
     void destroyLine(int array, int index);
     void destroyLabel(int array, int index);
@@ -111,23 +111,23 @@ public:
     // Width and height of a label's auto-sized area, in scale units.
     QSizeF labelSize(int array, int index) const;
 
-signals:
+  signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
     void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, float x, float y);
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
     void labelMouseDown(int array, int index, Qt::MouseButton button, Qt::KeyboardModifiers shift,
                         float x, float y);
-    void labelMouseMove(int array, int index, Qt::MouseButtons buttons,
-                        Qt::KeyboardModifiers shift, float x, float y);
+    void labelMouseMove(int array, int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
+                        float x, float y);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     struct LabelSlot {
         LabelControl control;
         QSize pixelSize;
@@ -165,11 +165,11 @@ private:
     float m_widthTwips = 0, m_heightTwips = 0;
     float m_scaleLeft = 0, m_scaleTop = 0, m_scaleWidth = 1, m_scaleHeight = 1;
 
-    QImage m_picture;         // assigned picture
-    QImage m_painted;         // picture of the last PaintPicture, shared with its owner
-    QRectF m_paintedDest;     // in pixels of this surface
-    QRectF m_paintedSource;   // in pixels of the picture
-    QImage m_raster;          // persistent Line and Print drawing, transparent where untouched
+    QImage m_picture;       // assigned picture
+    QImage m_painted;       // picture of the last PaintPicture, shared with its owner
+    QRectF m_paintedDest;   // in pixels of this surface
+    QRectF m_paintedSource; // in pixels of the picture
+    QImage m_raster;        // persistent Line and Print drawing, transparent where untouched
     qint32 m_foreColor = 0;
     float m_currentX = 0, m_currentY = 0;
 

@@ -5,7 +5,7 @@
 namespace platform {
 
 class QtSeams : public Seams {
-public:
+  public:
     MessageAnswer message(QWidget* parent, MessageIcon icon, MessageButtons buttons,
                           const QString& title, const QString& text) override;
     QString openFileName(QWidget* parent, const QString& title, const QString& filter) override;

@@ -13,7 +13,7 @@ enum class MessageAnswer { Ok, Yes, No };
 // Everything that asks the user or starts another program goes through here, so that tests can
 // answer in the user's place. The program installs the Qt realisation at start-up.
 class Seams {
-public:
+  public:
     virtual ~Seams() = default;
 
     virtual MessageAnswer message(QWidget* parent, MessageIcon icon, MessageButtons buttons,

@@ -27,7 +27,8 @@ float Distribution::middle(int group) const
 
 QStringList Distribution::tableRow(int group) const
 {
-    return {NumberText::general(lower(group)) + QLatin1Char('-') + NumberText::general(upper(group)),
+    return {NumberText::general(lower(group)) + QLatin1Char('-') +
+                NumberText::general(upper(group)),
             NumberText::general(middle(group)), QString::number(intGroupNum[group]),
             NumberText::percent2(sngGroupFreq[group])};
 }

@@ -8,7 +8,7 @@ struct Distribution;
 // What the histogram needs of a drawing surface: a user scale, a pen colour, lines, text at a
 // current position and signed text extents in scale units.
 class HistogramCanvas {
-public:
+  public:
     virtual ~HistogramCanvas() = default;
     virtual void setScale(float x1, float y1, float x2, float y2) = 0;
     virtual void setForeColor(qint32 color) = 0;

@@ -65,9 +65,9 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
 
 void exportText(frmReport* report, const platform::ListView* records)
 {
-    const QString path = seams().saveFileName(
-        report, Texts::pick("保存报告", "Save reports"),
-        Texts::pick("文本文件(*.txt)|*.txt", "Text file(*.txt)|*.txt"));
+    const QString path =
+        seams().saveFileName(report, Texts::pick("保存报告", "Save reports"),
+                             Texts::pick("文本文件(*.txt)|*.txt", "Text file(*.txt)|*.txt"));
     if (path.isEmpty())
         return;
     if (!writeWhole(path, buildTextReport(collect(report, records)))) {
@@ -84,10 +84,10 @@ void exportText(frmReport* report, const platform::ListView* records)
 
 void exportImage(QWidget* parent, const QImage& histogram)
 {
-    const QString path = seams().saveFileName(
-        parent, Texts::pick("保存柱状图", "Save the column diagram"),
-        Texts::pick("BMP格式(*.bmp)|*.bmp|JPEG格式(*.jpg)|*.jpg",
-                    "BMP pattern(*.bmp)|*.bmp|JPEG pattern(*.jpg)|*.jpg"));
+    const QString path =
+        seams().saveFileName(parent, Texts::pick("保存柱状图", "Save the column diagram"),
+                             Texts::pick("BMP格式(*.bmp)|*.bmp|JPEG格式(*.jpg)|*.jpg",
+                                         "BMP pattern(*.bmp)|*.bmp|JPEG pattern(*.jpg)|*.jpg"));
     if (path.isEmpty())
         return;
     if (!platform::savePicture(histogram, path)) {

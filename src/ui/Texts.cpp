@@ -42,8 +42,8 @@ QLineEdit* faceLine(QWidget* parent, const char* name, const QString& text, QRec
 QFont songFont(double points)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setFamilies(
+        {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPointSizeF(points);
     return font;
 }

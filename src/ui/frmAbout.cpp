@@ -28,7 +28,10 @@ QLabel* picture(QWidget* parent, const char* name, const QImage& image, int x, i
 
 QString versionText()
 {
-    return QStringLiteral("%1.%2.%3").arg(Version::kMajor).arg(Version::kMinor).arg(Version::kRevision);
+    return QStringLiteral("%1.%2.%3")
+        .arg(Version::kMajor)
+        .arg(Version::kMinor)
+        .arg(Version::kRevision);
 }
 
 } // namespace
@@ -50,8 +53,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     lblCopyright = new QLabel(this);
     lblCopyright->setObjectName(QStringLiteral("lblCopyright"));
     lblCopyright->move(px(3120), px(1080));
-    txtAuthorAdd = Texts::faceLine(this, "txtAuthorAdd", {},
-                                   QRect(px(1560), px(1440), px(4335), px(255) + 2));
+    txtAuthorAdd =
+        Texts::faceLine(this, "txtAuthorAdd", {}, QRect(px(1560), px(1440), px(4335), px(255) + 2));
     txtAuthorAdd->setToolTip(QStringLiteral("https://pellisk.example.org"));
     for (int i = 0; i < 2; ++i) {
         Line1[i] = new QFrame(this);
@@ -84,10 +87,11 @@ void frmAbout::load()
     setWindowTitle(text("帮助 - 关于", "Help - About"));
     lblVersion->setText(text("版本 ", "Version ") + versionText());
     lblCopyright->setText(text("版权所有 © 2026 Pellisk 开发者", "© 2026 the Pellisk developers"));
-    txtAuthorAdd->setText(text("Pellisk 开源项目: 电镜颗粒粒径测量", "The Pellisk project: particle sizes from micrographs"));
+    txtAuthorAdd->setText(text("Pellisk 开源项目: 电镜颗粒粒径测量",
+                               "The Pellisk project: particle sizes from micrographs"));
     txtAuthorAdd->setCursorPosition(0);
-    lblDisclaimer->setText(
-        text("程序使用中如有建议或意见请联系作者:", "For any question or suggestion, pls contact me:"));
+    lblDisclaimer->setText(text("程序使用中如有建议或意见请联系作者:",
+                                "For any question or suggestion, pls contact me:"));
     cmdOK->setText(text("确定", "OK"));
     for (QLabel* l : {lblVersion, lblCopyright, lblDisclaimer})
         l->adjustSize();

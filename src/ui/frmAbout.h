@@ -11,7 +11,7 @@ class QPushButton;
 // The version, the makers' lines and two pictures.
 class frmAbout : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmAbout(QWidget* parent);
 
     QLabel *Image1, *Image2;
@@ -20,6 +20,6 @@ public:
     std::array<QFrame*, 2> Line1;
     QPushButton* cmdOK;
 
-private:
+  private:
     void load();
 };

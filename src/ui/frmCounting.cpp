@@ -57,9 +57,9 @@ void frmCounting::resetSizeHeader()
 
 void frmCounting::setSizeHeaderForScale()
 {
-    lstview->setColumnText(2, (isChinese() ? QStringLiteral("粒径/")
-                                           : QStringLiteral("Particle size/")) +
-                                  strRulerUnit);
+    lstview->setColumnText(
+        2,
+        (isChinese() ? QStringLiteral("粒径/") : QStringLiteral("Particle size/")) + strRulerUnit);
 }
 
 void frmCounting::onListMouseDown(Qt::MouseButton button, QPoint pos)

@@ -11,7 +11,7 @@ class ListView;
 // only store of the particle records.
 class frmCounting : public QMdiSubWindow {
     Q_OBJECT
-public:
+  public:
     explicit frmCounting(frmMain* frame);
 
     platform::ListView* lstview = nullptr;
@@ -21,10 +21,10 @@ public:
     // ... and when a scale is set.
     void setSizeHeaderForScale();
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void onListMouseDown(Qt::MouseButton button, QPoint pos);
 
     frmMain* m_frame;

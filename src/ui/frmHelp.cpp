@@ -82,8 +82,8 @@ void frmHelp::load()
     cmdVersion->setText(text("版本历史", "Version"));
     cmdFAQ->setText(text("网友问题", "FAQ"));
     cmdThanks->setText(text("感谢", "Thanks"));
-    lblDisclaimer->setText(
-        text("程序使用中如有建议或意见请联系作者:", "For any question or suggestion, pls contact me:"));
+    lblDisclaimer->setText(text("程序使用中如有建议或意见请联系作者:",
+                                "For any question or suggestion, pls contact me:"));
     lblDisclaimer->adjustSize();
     cmdOK->setText(text("确定", "OK"));
     txtHowtouse->setVisible(chinese);

@@ -11,7 +11,7 @@ class QWidget;
 // Five read-only pages chosen with four page buttons; exactly one page is visible.
 class frmHelp : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmHelp(QWidget* parent);
 
     QWidget* Picture1;
@@ -21,7 +21,7 @@ public:
     QLabel* lblDisclaimer;
     QLineEdit* txtEmail;
 
-private:
+  private:
     void load();
     void showOnly(QTextEdit* page);
     void showHowToUse();

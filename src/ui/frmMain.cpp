@@ -173,9 +173,9 @@ void frmMain::connectCommands()
 
 void frmMain::openImage()
 {
-    const QString file = platform::seams().openFileName(
-        this, QStringLiteral("Open an image file"),
-        QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
+    const QString file =
+        platform::seams().openFileName(this, QStringLiteral("Open an image file"),
+                                       QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
     if (file.isEmpty())
         return;
     const platform::LoadedPicture loaded = platform::loadPicture(file);

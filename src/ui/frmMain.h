@@ -13,7 +13,7 @@ class frmCounting;
 // The multiple-document frame: menus, command routing and the two child windows.
 class frmMain : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -44,10 +44,10 @@ public:
     QAction *menuDel, *menuSplitBanner5, *menuCancelDel;
     QAction *menuZoomOut, *menuZoomIn, *menuZoomFull, *menuSplit5, *menuZoomNow;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildMenus();
     QMenu* addTopMenu(const char* name, const QString& caption, bool inMenuBar);
     QAction* addItem(QMenu* menu, const char* name, const QString& caption);

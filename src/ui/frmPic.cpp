@@ -60,10 +60,9 @@ frmPic::frmPic(frmMain* frame, const QImage& picture) : QMdiSubWindow(nullptr), 
             [this](Qt::MouseButtons b, Qt::KeyboardModifiers, float x, float y) {
                 onMouseMove(b, x, y);
             });
-    connect(pic, &platform::PictureSurface::mouseUp, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers, float x, float y) {
-                onMouseUp(b, x, y);
-            });
+    connect(
+        pic, &platform::PictureSurface::mouseUp, this,
+        [this](Qt::MouseButton b, Qt::KeyboardModifiers, float x, float y) { onMouseUp(b, x, y); });
     connect(pic, &platform::PictureSurface::labelMouseDown, this,
             [this](int array, int index, Qt::MouseButton b, Qt::KeyboardModifiers, float, float) {
                 if (array == lblPart)
@@ -81,7 +80,8 @@ void frmPic::createControls()
     lneTest = pic->addLineArray(LineControl{3120, 3000, 4800, 3000, 0x00FFFF, false});
     lneMeasure = pic->addLineArray(LineControl{3600, 4680, 4800, 4680, 0x0000FF, false});
     lnePart = pic->addLineArray(LineControl{3120, 2640, 4800, 2640, 0xFF0000, false});
-    lblPart = pic->addLabelArray(LabelControl{3720, 2520, QStringLiteral("12"), 0x0000FF, false, {}});
+    lblPart =
+        pic->addLabelArray(LabelControl{3720, 2520, QStringLiteral("12"), 0x0000FF, false, {}});
 }
 
 void frmPic::fitWindowToSurface()
@@ -255,9 +255,9 @@ void frmPic::placeLabel(int particle)
 {
     const LineControl& line = pic->line(lnePart, particle);
     const QString text = QString::number(particle);
-    const auto at = Measurement::placeLabel(line.x1, line.y1, line.x2, line.y2,
-                                            pic->textWidth(text), pic->textHeight(text),
-                                            intMarkPos);
+    const auto at =
+        Measurement::placeLabel(line.x1, line.y1, line.x2, line.y2, pic->textWidth(text),
+                                pic->textHeight(text), intMarkPos);
     pic->setLabelPosition(lblPart, particle, at.left, at.top);
 }
 
@@ -294,8 +294,9 @@ void frmPic::rescale(float zoom, float from)
     fitWindowToSurface();
 
     auto moved = [zoom, from](const LineControl& l) {
-        return std::array<float, 4>{Zoom::rescale(l.x1, zoom, from), Zoom::rescale(l.y1, zoom, from),
-                                    Zoom::rescale(l.x2, zoom, from), Zoom::rescale(l.y2, zoom, from)};
+        return std::array<float, 4>{
+            Zoom::rescale(l.x1, zoom, from), Zoom::rescale(l.y1, zoom, from),
+            Zoom::rescale(l.x2, zoom, from), Zoom::rescale(l.y2, zoom, from)};
     };
     const auto r = moved(pic->line(lneMeasure, 0));
     pic->setLineEnds(lneMeasure, 0, r[0], r[1], r[2], r[3]);

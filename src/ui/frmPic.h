@@ -12,7 +12,7 @@ class PictureSurface;
 // above the picture the ruler line, the gesture line and the particle markers.
 class frmPic : public QMdiSubWindow {
     Q_OBJECT
-public:
+  public:
     frmPic(frmMain* frame, const QImage& picture);
 
     platform::PictureSurface* pic = nullptr;
@@ -37,10 +37,10 @@ public:
     QString strPixelLen;
     QString strTrueLen;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void createControls();
     void fitWindowToSurface();
     void onMouseDown(Qt::MouseButton button, float x, float y);

@@ -22,7 +22,7 @@ namespace {
 
 // The histogram drawn on a surface.
 class SurfaceCanvas : public HistogramCanvas {
-public:
+  public:
     explicit SurfaceCanvas(platform::PictureSurface& s) : m_s(s) {}
     void setScale(float x1, float y1, float x2, float y2) override { m_s.setScale(x1, y1, x2, y2); }
     void setForeColor(qint32 color) override { m_s.setForeColor(color); }
@@ -37,7 +37,7 @@ public:
     float textWidth(const QString& text) const override { return m_s.textWidth(text); }
     float textHeight(const QString& text) const override { return m_s.textHeight(text); }
 
-private:
+  private:
     platform::PictureSurface& m_s;
 };
 

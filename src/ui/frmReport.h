@@ -19,7 +19,7 @@ class PictureSurface;
 // records each time the window opens.
 class frmReport : public QDialog {
     Q_OBJECT
-public:
+  public:
     frmReport(QWidget* parent, const platform::ListView* records);
 
     QGroupBox* Frame1;
@@ -35,7 +35,7 @@ public:
     const Distribution& distribution() const { return m_stats; }
     QString strReportDir;
 
-private:
+  private:
     void buildControls();
     void setTexts();
     void fillStatistics();

@@ -11,7 +11,7 @@ class QRadioButton;
 // Where a particle's number stands against its marker line, and the colours of new markers.
 class frmSetMark : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmSetMark(QWidget* parent);
 
     QGroupBox* Frame1;
@@ -23,7 +23,7 @@ public:
     QComboBox *cmbColorLine, *cmbColorMark;
     QPushButton *cmdOK, *cmdCancel;
 
-private:
+  private:
     void load();
     void confirm();
 };

@@ -12,7 +12,7 @@ class frmMain;
 // The scale dialog: the true length and unit of the ruler line drawn over the scale bar.
 class frmSetScale : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmSetScale(frmMain* frame);
 
     QGroupBox* Frame1;
@@ -24,10 +24,10 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void load();
     void confirm();
 

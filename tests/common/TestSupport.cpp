@@ -122,8 +122,9 @@ QStringList menuTexts(QMenu* menu)
 {
     QStringList texts;
     for (QAction* a : menu->actions())
-        texts << (a->isSeparator() ? QStringLiteral("-")
-                                   : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" [off]")));
+        texts << (a->isSeparator()
+                      ? QStringLiteral("-")
+                      : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" [off]")));
     return texts;
 }
 

@@ -16,7 +16,7 @@ class QWidget;
 // Answers message boxes, file dialogs and the editor launcher in the user's place, and keeps
 // what was asked. Installed for its lifetime.
 class ScriptedSeams : public platform::Seams {
-public:
+  public:
     struct Message {
         platform::MessageIcon icon;
         platform::MessageButtons buttons;
@@ -50,7 +50,7 @@ class frmMain;
 
 // A fresh run as the program starts it: start-up state, answers scripted, the frame shown.
 class RunUnderTest {
-public:
+  public:
     RunUnderTest();
     ~RunUnderTest();
     ScriptedSeams seams;

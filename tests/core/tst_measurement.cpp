@@ -9,7 +9,7 @@ using namespace Measurement;
 
 class tst_Measurement : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void startupState();
     void gestureLengthIgnoresDirection_data();
     void gestureLengthIgnoresDirection();
@@ -74,10 +74,13 @@ void tst_Measurement::trueSizeFromTwoDecimalLength_data()
     QTest::addColumn<float>("rulerLen");
     QTest::addColumn<QString>("pixelText");
     QTest::addColumn<QString>("sizeText");
-    QTest::newRow("ruler 100-250, 100 nm") << 50.f << 100.f << 250.f << 100.f << "50.00" << "33.33";
-    QTest::newRow("ruler drawn leftwards") << 50.f << 250.f << 100.f << 100.f << "50.00" << "33.33";
+    QTest::newRow("ruler 100-250, 100 nm") << 50.f << 100.f << 250.f << 100.f << "50.00"
+                                           << "33.33";
+    QTest::newRow("ruler drawn leftwards") << 50.f << 250.f << 100.f << 100.f << "50.00"
+                                           << "33.33";
     // The size comes from the rounded length: 50.004 would give 166.68 unrounded.
-    QTest::newRow("rounded length") << 50.004f << 0.f << 150.f << 500.f << "50.00" << "166.67";
+    QTest::newRow("rounded length") << 50.004f << 0.f << 150.f << 500.f << "50.00"
+                                    << "166.67";
 }
 
 void tst_Measurement::trueSizeFromTwoDecimalLength()

@@ -4,7 +4,7 @@
 
 class tst_NumberText : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void general_data();
     void general();
     void fixed2_data();

@@ -10,7 +10,7 @@ using platform::ListView;
 
 class tst_ListView : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void columns();
     void rowsAreOneBased();
     void hitTestBelowLastRowFindsNone();

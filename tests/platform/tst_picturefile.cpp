@@ -10,7 +10,7 @@ using namespace platform;
 
 class tst_PictureFile : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void refusesBadFiles_data();
     void refusesBadFiles();
@@ -21,7 +21,7 @@ private slots:
     void savesTheFormatTheNameSays();
     void failedSaveKeepsTheOldFile();
 
-private:
+  private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
 };
@@ -68,14 +68,14 @@ void tst_PictureFile::loadsPictures_data()
     QTest::newRow("PNG") << path("sample.png") << QSize(64, 48) << int(QImage::Format_RGB32);
     const QString odd = path("Probe 1 – 颗粒 ä.bmp");
     sample.save(odd, "BMP");
-    QTest::newRow("blanks and non-ASCII in the path") << odd << QSize(64, 48)
-                                                       << int(QImage::Format_RGB32);
+    QTest::newRow("blanks and non-ASCII in the path")
+        << odd << QSize(64, 48) << int(QImage::Format_RGB32);
     if (QImageReader::supportedImageFormats().contains("tiff")) {
         QImage grey16(40, 30, QImage::Format_Grayscale16);
         grey16.fill(QColor(90, 90, 90));
         grey16.save(path("grey16.tif"), "TIFF");
-        QTest::newRow("16-bit grey TIFF") << path("grey16.tif") << QSize(40, 30)
-                                          << int(QImage::Format_Grayscale8);
+        QTest::newRow("16-bit grey TIFF")
+            << path("grey16.tif") << QSize(40, 30) << int(QImage::Format_Grayscale8);
     }
 }
 

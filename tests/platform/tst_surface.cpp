@@ -10,7 +10,7 @@ using platform::PictureSurface;
 
 class tst_Surface : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void upwardScaleAndSignedTextExtents();
     void mouseEventsInScaleUnits();
     void labelsTakeTheMouseOverTheirArea();

@@ -7,7 +7,7 @@ using NumberText::general;
 
 class tst_Distribution : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void workedExample();
     void roundingArtefactsInBounds();
     void tenEqualSizes();
@@ -58,7 +58,8 @@ void tst_Distribution::roundingArtefactsInBounds()
     QStringList bounds;
     for (int i = 1; i <= 9; ++i)
         bounds << general(d.upper(i));
-    QCOMPARE(bounds, (QStringList{"0.9", "1.8", "2.7", "3.6", "4.5", "5.4", "6.3", "7.2", "8.099999"}));
+    QCOMPARE(bounds,
+             (QStringList{"0.9", "1.8", "2.7", "3.6", "4.5", "5.4", "6.3", "7.2", "8.099999"}));
     QCOMPARE(d.upper(10), 9.0f);
     // Neighbouring groups share their bound exactly.
     for (int i = 1; i < 10; ++i)
@@ -95,8 +96,8 @@ void tst_Distribution::everyValueFallsInExactlyOneGroup_data()
 {
     QTest::addColumn<QStringList>("sizes");
     QTest::addColumn<float>("lower");
-    QTest::newRow("zero size") << QStringList{"0.00", "0.10", "0.20", "0.30", "0.40", "0.50", "0.60",
-                                              "0.70", "0.80", "0.99"}
+    QTest::newRow("zero size") << QStringList{"0.00", "0.10", "0.20", "0.30", "0.40",
+                                              "0.50", "0.60", "0.70", "0.80", "0.99"}
                                << 0.0f;
     QStringList wide;
     for (int i = 0; i < 40; ++i)

@@ -9,7 +9,7 @@ namespace {
 // Records the drawing as text; text is 0.1 units a character wide and 4 units high (negative,
 // as on an upward scale).
 class RecordingCanvas : public HistogramCanvas {
-public:
+  public:
     QStringList ops;
     QList<QLineF> redLines, blackLines;
     qint32 color = -1;
@@ -41,7 +41,7 @@ public:
 
 class tst_Histogram : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void workedExample();
 };
 

@@ -5,7 +5,7 @@
 
 class tst_TextReport : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void workedExampleByteForByte();
     void lineCountAndTrailingTabs_data();
     void lineCountAndTrailingTabs();
@@ -33,42 +33,41 @@ TextReportInput inputFor(const QStringList& sizes, const QString& unit)
 
 void tst_TextReport::workedExampleByteForByte()
 {
-    const QByteArray expected =
-        "*******************Pellisk 1.2.5*******************\r\n"
-        "********************************************************\r\n"
-        "==================Basic report==================\r\n"
-        "Total\t10\r\n"
-        "Max./nm\t6.20\r\n"
-        "Min./nm\t2.50\r\n"
-        "Mean/nm\t4.21\r\n"
-        "No.\tParticle size/nm\r\n"
-        "1\t2.50\t\r\n"
-        "2\t3.00\t\r\n"
-        "3\t3.20\t\r\n"
-        "4\t3.50\t\r\n"
-        "5\t4.00\t\r\n"
-        "6\t4.40\t\r\n"
-        "7\t4.80\t\r\n"
-        "8\t5.00\t\r\n"
-        "9\t5.50\t\r\n"
-        "10\t6.20\t\r\n"
-        "===============Statistical report===============\r\n"
-        "Distr./nm\tMean/nm\tAmount\tFreq.\r\n"
-        "2-2.5\t2.25\t0\t0.00%\r\n"
-        "2.5-3\t2.75\t1\t10.00%\r\n"
-        "3-3.5\t3.25\t2\t20.00%\r\n"
-        "3.5-4\t3.75\t1\t10.00%\r\n"
-        "4-4.5\t4.25\t2\t20.00%\r\n"
-        "4.5-5\t4.75\t1\t10.00%\r\n"
-        "5-5.5\t5.25\t1\t10.00%\r\n"
-        "5.5-6\t5.75\t1\t10.00%\r\n"
-        "6-6.5\t6.25\t1\t10.00%\r\n"
-        "6.5-7\t6.75\t0\t0.00%\r\n"
-        "********************************************************\r\n" +
-        creditLine().toLatin1() + "\r\n";
-    const QByteArray report = buildTextReport(inputFor(
-        {"2.50", "3.00", "3.20", "3.50", "4.00", "4.40", "4.80", "5.00", "5.50", "6.20"},
-        QStringLiteral("nm")));
+    const QByteArray expected = "*******************Pellisk 1.2.5*******************\r\n"
+                                "********************************************************\r\n"
+                                "==================Basic report==================\r\n"
+                                "Total\t10\r\n"
+                                "Max./nm\t6.20\r\n"
+                                "Min./nm\t2.50\r\n"
+                                "Mean/nm\t4.21\r\n"
+                                "No.\tParticle size/nm\r\n"
+                                "1\t2.50\t\r\n"
+                                "2\t3.00\t\r\n"
+                                "3\t3.20\t\r\n"
+                                "4\t3.50\t\r\n"
+                                "5\t4.00\t\r\n"
+                                "6\t4.40\t\r\n"
+                                "7\t4.80\t\r\n"
+                                "8\t5.00\t\r\n"
+                                "9\t5.50\t\r\n"
+                                "10\t6.20\t\r\n"
+                                "===============Statistical report===============\r\n"
+                                "Distr./nm\tMean/nm\tAmount\tFreq.\r\n"
+                                "2-2.5\t2.25\t0\t0.00%\r\n"
+                                "2.5-3\t2.75\t1\t10.00%\r\n"
+                                "3-3.5\t3.25\t2\t20.00%\r\n"
+                                "3.5-4\t3.75\t1\t10.00%\r\n"
+                                "4-4.5\t4.25\t2\t20.00%\r\n"
+                                "4.5-5\t4.75\t1\t10.00%\r\n"
+                                "5-5.5\t5.25\t1\t10.00%\r\n"
+                                "5.5-6\t5.75\t1\t10.00%\r\n"
+                                "6-6.5\t6.25\t1\t10.00%\r\n"
+                                "6.5-7\t6.75\t0\t0.00%\r\n"
+                                "********************************************************\r\n" +
+                                creditLine().toLatin1() + "\r\n";
+    const QByteArray report = buildTextReport(
+        inputFor({"2.50", "3.00", "3.20", "3.50", "4.00", "4.40", "4.80", "5.00", "5.50", "6.20"},
+                 QStringLiteral("nm")));
     QCOMPARE(report, expected);
     QCOMPARE(report.count("\r\n"), 32);
 }

@@ -15,7 +15,7 @@
 
 class tst_FrmMain : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void startupCaptionAndState();
@@ -28,7 +28,7 @@ private slots:
     void exitEndsAtOnce();
     void closingTheFrameClosesTheImageFirst();
 
-private:
+  private:
     frmMain* m_frame = nullptr;
 };
 

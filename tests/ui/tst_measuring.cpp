@@ -22,7 +22,7 @@ using platform::LineControl;
 // twips: 15 to a pixel at zoom 1.
 class tst_Measuring : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -42,7 +42,7 @@ private slots:
     void closingResetsTheRun();
     void particleNumberLimit();
 
-private:
+  private:
     void openImage(int width = 400, int height = 300);
     void drawRuler(QPoint from, QPoint to) { TestSupport::leftDrag(pic(), from, to); }
     void setScale(const QString& length, const QString& unit);
@@ -122,7 +122,8 @@ QPoint tst_Measuring::labelCentre(int n) const
 {
     const auto& l = pic()->label(image()->lblPart, n);
     const QSizeF size = pic()->labelSize(image()->lblPart, n);
-    return pic()->toPixels(l.left + float(size.width()) / 2, l.top + float(size.height()) / 2)
+    return pic()
+        ->toPixels(l.left + float(size.width()) / 2, l.top + float(size.height()) / 2)
         .toPoint();
 }
 
@@ -131,7 +132,8 @@ void tst_Measuring::openShowsPictureInRulerMode()
     openImage(400, 300);
     QCOMPARE(m_seams->openDialogs.size(), 1);
     QCOMPARE(m_seams->openDialogs[0].title, QStringLiteral("Open an image file"));
-    QCOMPARE(m_seams->openDialogs[0].filter, QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
+    QCOMPARE(m_seams->openDialogs[0].filter,
+             QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
     QCOMPARE(image()->objectName(), QStringLiteral("frmPic"));
     QCOMPARE(image()->windowTitle(), QStringLiteral("Image"));
     QCOMPARE(image()->pos(), QPoint(0, 0));
@@ -449,7 +451,8 @@ void tst_Measuring::zoomMenuAndRescaling()
 
     QStringList shown;
     choose(pic(), QPoint(190, 90), "menuZoomOut", &shown);
-    QCOMPARE(shown, (QStringList{"放大 +0.25", "缩小 -0.25", "原始  1.00", "-", "[  1.00  ] [off]"}));
+    QCOMPARE(shown,
+             (QStringList{"放大 +0.25", "缩小 -0.25", "原始  1.00", "-", "[  1.00  ] [off]"}));
     QCOMPARE(Module1::sngZoom, 1.25f);
     QCOMPARE(m_frame->menuZoomNow->text(), QStringLiteral("[  1.25  ]"));
     for (int i = 0; i < 3; ++i)

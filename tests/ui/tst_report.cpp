@@ -19,14 +19,14 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 class tst_Report : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void gateNeedsTenRecords_data();
@@ -42,7 +42,7 @@ private slots:
     void imageExport();
     void endToEnd();
 
-private:
+  private:
     void addRecords(const QStringList& sizes);
     // Opens the report, runs `inside` on it, then closes it.
     void withReport(std::function<void(frmReport*)> inside);
@@ -99,8 +99,9 @@ QStringList tst_Report::tableColumn(frmReport* r, int column)
 void tst_Report::clickHeader(frmReport* r, int column)
 {
     QHeaderView* header = r->lstView->header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(header->sectionViewportPosition(column - 1) + 4, header->height() / 2));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, Qt::NoModifier,
+        QPoint(header->sectionViewportPosition(column - 1) + 4, header->height() / 2));
 }
 
 void tst_Report::gateNeedsTenRecords_data()
@@ -108,9 +109,12 @@ void tst_Report::gateNeedsTenRecords_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("title");
-    QTest::newRow("Chinese") << "Chi" << "已测量的颗粒总数达到10个, 才能查看报告. " << "提示";
+    QTest::newRow("Chinese") << "Chi"
+                             << "已测量的颗粒总数达到10个, 才能查看报告. "
+                             << "提示";
     QTest::newRow("English")
-        << "Eng" << "Report is valid when the amount of the measured paticles is up to 10."
+        << "Eng"
+        << "Report is valid when the amount of the measured paticles is up to 10."
         << "Prompt";
 }
 
@@ -182,8 +186,9 @@ void tst_Report::englishTextsAndUnit()
         for (QLabel* l : {r->lblMax, r->lblMin, r->lblMean, r->lblParticleNum, r->lblGroupStep,
                           r->lblGroupNums})
             labels << l->text();
-        QCOMPARE(labels, (QStringList{"Max./um:", "Min./um:", "Mean/um:", "Total:",
-                                      "Step size/um:", "Steps:"}));
+        QCOMPARE(
+            labels,
+            (QStringList{"Max./um:", "Min./um:", "Mean/um:", "Total:", "Step size/um:", "Steps:"}));
         QCOMPARE(r->lstView->columnText(3), QStringLiteral("Amount"));
         QCOMPARE(r->lstView->columnWidthTwips(3), 800.0f);
         QCOMPARE(r->cmdJpg->text(), QStringLiteral("Output the column diagram as image"));
@@ -193,7 +198,8 @@ void tst_Report::englishTextsAndUnit()
 void tst_Report::columnClicksSortAsText()
 {
     QStringList sizes(10, QStringLiteral("3.10"));
-    sizes << "3.60" << "3.60";
+    sizes << "3.60"
+          << "3.60";
     addRecords(sizes); // counts 10 and 2 and zeros: text order puts 2 before 10
     withReport([](frmReport* r) {
         const QStringList groupOrder = tableColumn(r, 1);
@@ -272,8 +278,9 @@ void tst_Report::textExportFailures()
     const auto& error = m_seams->messages.last();
     QCOMPARE(error.title, QStringLiteral("错误"));
     QCOMPARE(error.icon, platform::MessageIcon::Warning);
-    QCOMPARE(error.text, QStringLiteral("文件导出时发生错误，或系统记事本程序Notepad.exe找不到。\r\n"
-                                        "请查看<Vaskelin>安装目录下是否已经有文件导出."));
+    QCOMPARE(error.text,
+             QStringLiteral("文件导出时发生错误，或系统记事本程序Notepad.exe找不到。\r\n"
+                            "请查看<Vaskelin>安装目录下是否已经有文件导出."));
     QCOMPARE(QFile::exists(path), written);
     QCOMPARE(m_seams->messages.size(), written ? 2 : 1);
 }
@@ -320,10 +327,13 @@ void tst_Report::imageExport_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QString>("confirmation"); // %1 is the path
-    QTest::newRow("Chinese, bmp") << "Chi" << "h.bmp" << QByteArray("bmp") << "柱状图已导出为 %1";
-    QTest::newRow("English, jpg")
-        << "Eng" << "h.jpg" << QByteArray("jpeg") << "The column diagram has been outputed as %1 .";
-    QTest::newRow("no extension") << "Chi" << "histogram" << QByteArray("bmp") << "柱状图已导出为 %1";
+    QTest::newRow("Chinese, bmp") << "Chi"
+                                  << "h.bmp" << QByteArray("bmp") << "柱状图已导出为 %1";
+    QTest::newRow("English, jpg") << "Eng"
+                                  << "h.jpg" << QByteArray("jpeg")
+                                  << "The column diagram has been outputed as %1 .";
+    QTest::newRow("no extension") << "Chi"
+                                  << "histogram" << QByteArray("bmp") << "柱状图已导出为 %1";
 }
 
 void tst_Report::imageExport()
@@ -344,8 +354,9 @@ void tst_Report::imageExport()
             QTest::mouseClick(r->cmdJpg, Qt::LeftButton);
     });
     QCOMPARE(m_seams->saveDialogs[0].filter,
-             language == "Eng" ? QStringLiteral("BMP pattern(*.bmp)|*.bmp|JPEG pattern(*.jpg)|*.jpg")
-                               : QStringLiteral("BMP格式(*.bmp)|*.bmp|JPEG格式(*.jpg)|*.jpg"));
+             language == "Eng"
+                 ? QStringLiteral("BMP pattern(*.bmp)|*.bmp|JPEG pattern(*.jpg)|*.jpg")
+                 : QStringLiteral("BMP格式(*.bmp)|*.bmp|JPEG格式(*.jpg)|*.jpg"));
     QCOMPARE(m_seams->messages.size(), 2); // cancel says nothing
     QCOMPARE(m_seams->messages[0].text, confirmation.arg(path));
     QCOMPARE(m_seams->messages[0].icon, platform::MessageIcon::Information);
@@ -378,7 +389,8 @@ void tst_Report::endToEnd()
     // Lengths of 3 to 30 pixels give 2.00 to 20.00 um; 31 and 32 give 20.67 and 21.33.
     const int lengths[] = {3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 31, 32};
     for (int i = 0; i < 12; ++i)
-        TestSupport::leftDrag(image->pic, QPoint(20, 15 + 20 * i), QPoint(20 + lengths[i], 15 + 20 * i));
+        TestSupport::leftDrag(image->pic, QPoint(20, 15 + 20 * i),
+                              QPoint(20 + lengths[i], 15 + 20 * i));
     auto rightClickChoose = [](QWidget* w, QPoint at, const char* item) {
         TestSupport::whenPopup([item](QMenu* m) { TestSupport::clickMenuItem(m, item); });
         QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, at);
@@ -405,39 +417,38 @@ void tst_Report::endToEnd()
         histogram = r->pic->image();
     });
 
-    const QByteArray expected =
-        "*******************Pellisk 1.2.5*******************\r\n"
-        "********************************************************\r\n"
-        "==================Basic report==================\r\n"
-        "Total\t10\r\n"
-        "Max./um\t21.33\r\n"
-        "Min./um\t2.00\r\n"
-        "Mean/um\t13.00\r\n"
-        "No.\tParticle size/um\r\n"
-        "1\t2.00\t\r\n"
-        "2\t4.00\t\r\n"
-        "3\t6.00\t\r\n"
-        "5\t10.00\t\r\n"
-        "6\t12.00\t\r\n"
-        "8\t16.00\t\r\n"
-        "9\t18.00\t\r\n"
-        "10\t20.00\t\r\n"
-        "11\t20.67\t\r\n"
-        "12\t21.33\t\r\n"
-        "===============Statistical report===============\r\n"
-        "Distr./um\tMean/um\tAmount\tFreq.\r\n"
-        "20-22\t21\t3\t30.00%\r\n"
-        "2-4\t3\t1\t10.00%\r\n"
-        "4-6\t5\t1\t10.00%\r\n"
-        "6-8\t7\t1\t10.00%\r\n"
-        "10-12\t11\t1\t10.00%\r\n"
-        "12-14\t13\t1\t10.00%\r\n"
-        "16-18\t17\t1\t10.00%\r\n"
-        "18-20\t19\t1\t10.00%\r\n"
-        "8-10\t9\t0\t0.00%\r\n"
-        "14-16\t15\t0\t0.00%\r\n"
-        "********************************************************\r\n"
-        "*****  Measured with Pellisk, free particle sizer  *****\r\n";
+    const QByteArray expected = "*******************Pellisk 1.2.5*******************\r\n"
+                                "********************************************************\r\n"
+                                "==================Basic report==================\r\n"
+                                "Total\t10\r\n"
+                                "Max./um\t21.33\r\n"
+                                "Min./um\t2.00\r\n"
+                                "Mean/um\t13.00\r\n"
+                                "No.\tParticle size/um\r\n"
+                                "1\t2.00\t\r\n"
+                                "2\t4.00\t\r\n"
+                                "3\t6.00\t\r\n"
+                                "5\t10.00\t\r\n"
+                                "6\t12.00\t\r\n"
+                                "8\t16.00\t\r\n"
+                                "9\t18.00\t\r\n"
+                                "10\t20.00\t\r\n"
+                                "11\t20.67\t\r\n"
+                                "12\t21.33\t\r\n"
+                                "===============Statistical report===============\r\n"
+                                "Distr./um\tMean/um\tAmount\tFreq.\r\n"
+                                "20-22\t21\t3\t30.00%\r\n"
+                                "2-4\t3\t1\t10.00%\r\n"
+                                "4-6\t5\t1\t10.00%\r\n"
+                                "6-8\t7\t1\t10.00%\r\n"
+                                "10-12\t11\t1\t10.00%\r\n"
+                                "12-14\t13\t1\t10.00%\r\n"
+                                "16-18\t17\t1\t10.00%\r\n"
+                                "18-20\t19\t1\t10.00%\r\n"
+                                "8-10\t9\t0\t0.00%\r\n"
+                                "14-16\t15\t0\t0.00%\r\n"
+                                "********************************************************\r\n"
+                                "*****  Measured with Pellisk, free particle sizer  *****\r\n";
     QFile text(textPath);
     QVERIFY(text.open(QIODevice::ReadOnly));
     QCOMPARE(text.readAll(), expected);

@@ -20,12 +20,12 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 #include <QTextEdit>
+#include <memory>
 
 class tst_Shell : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void languageSwitchRelabelsEverything_data();
@@ -41,7 +41,7 @@ private slots:
     void aboutShowsTheVersion();
     void englishEndToEnd();
 
-private:
+  private:
     QStringList captions() const;
     std::unique_ptr<RunUnderTest> m_run;
     frmMain* m_frame = nullptr;
@@ -60,31 +60,81 @@ void tst_Shell::cleanup() { m_run.reset(); }
 QStringList tst_Shell::captions() const
 {
     const frmMain& f = *m_frame;
-    return {f.windowTitle(),          f.menuFile->title(),       f.menuOpen->text(),
-            f.menuClose->text(),      f.menuExit->text(),        f.menuSet->title(),
-            f.menuSetScale->text(),   f.menuSetMark->text(),     f.menuReport->title(),
-            f.menuCounting->text(),   f.menuViewReport->text(),  f.counting()->windowTitle(),
-            f.counting()->lstview->columnText(2),                f.menuItem->title(),
-            f.menuDel->text(),        f.menuCancelDel->text(),   f.menuChinese->text(),
-            f.menuEnglish->text(),    f.menuAbout->text(),       f.menuHelp->title(),
-            f.menuHelping->text(),    f.menuLanguage->title(),   f.counting()->lstview->columnText(1)};
+    return {f.windowTitle(),
+            f.menuFile->title(),
+            f.menuOpen->text(),
+            f.menuClose->text(),
+            f.menuExit->text(),
+            f.menuSet->title(),
+            f.menuSetScale->text(),
+            f.menuSetMark->text(),
+            f.menuReport->title(),
+            f.menuCounting->text(),
+            f.menuViewReport->text(),
+            f.counting()->windowTitle(),
+            f.counting()->lstview->columnText(2),
+            f.menuItem->title(),
+            f.menuDel->text(),
+            f.menuCancelDel->text(),
+            f.menuChinese->text(),
+            f.menuEnglish->text(),
+            f.menuAbout->text(),
+            f.menuHelp->title(),
+            f.menuHelping->text(),
+            f.menuLanguage->title(),
+            f.counting()->lstview->columnText(1)};
 }
 
 void tst_Shell::languageSwitchRelabelsEverything_data()
 {
     QTest::addColumn<QStringList>("switches");
     QTest::addColumn<QStringList>("expected");
-    const QStringList english{"Pellisk 1.2", "File(&F)", "Open(&O)...", "Close(&C)", "Exit(&X)",
-                              "Set(&T)", "Scale(&S)...", "Mark(&M)...", "Report(&R)",
-                              "Instant Record(&S)", "View Reports(&V)...", "Instant Record",
-                              "Particle size/nm", "Particle", "Delete", "Cancel", "中文(&C)",
-                              "English(&E)", "About(&A)...", "Help(&H)", "Content(&C)...",
-                              "Language(&L)", "No."};
-    const QStringList chinese{"Vaskelin 1.2", "文件(&F)", "打开(&O)...", "关闭(&C)", "退出(&X)",
-                              "设置(&T)", "标尺(&S)...", "标记(&M)...", "报告(&R)",
-                              "即时记录(&S)", "查看结果(&V)...", "即时记录", "粒径/nm", "颗粒",
-                              "删除", "取消", "中文(&C)", "English(&E)", "关于(&A)...",
-                              "帮助(&H)", "内容(&C)...", "Language(&L)", "No."};
+    const QStringList english{"Pellisk 1.2",
+                              "File(&F)",
+                              "Open(&O)...",
+                              "Close(&C)",
+                              "Exit(&X)",
+                              "Set(&T)",
+                              "Scale(&S)...",
+                              "Mark(&M)...",
+                              "Report(&R)",
+                              "Instant Record(&S)",
+                              "View Reports(&V)...",
+                              "Instant Record",
+                              "Particle size/nm",
+                              "Particle",
+                              "Delete",
+                              "Cancel",
+                              "中文(&C)",
+                              "English(&E)",
+                              "About(&A)...",
+                              "Help(&H)",
+                              "Content(&C)...",
+                              "Language(&L)",
+                              "No."};
+    const QStringList chinese{"Vaskelin 1.2",
+                              "文件(&F)",
+                              "打开(&O)...",
+                              "关闭(&C)",
+                              "退出(&X)",
+                              "设置(&T)",
+                              "标尺(&S)...",
+                              "标记(&M)...",
+                              "报告(&R)",
+                              "即时记录(&S)",
+                              "查看结果(&V)...",
+                              "即时记录",
+                              "粒径/nm",
+                              "颗粒",
+                              "删除",
+                              "取消",
+                              "中文(&C)",
+                              "English(&E)",
+                              "关于(&A)...",
+                              "帮助(&H)",
+                              "内容(&C)...",
+                              "Language(&L)",
+                              "No."};
     QTest::newRow("to English") << QStringList{"Eng"} << english;
     QTest::newRow("and back") << QStringList{"Eng", "Chi"} << chinese;
     QTest::newRow("English twice") << QStringList{"Eng", "Eng"} << english;
@@ -166,8 +216,8 @@ void tst_Shell::markDialogPreselectsAndApplies()
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
     m_frame->menuSetMark->trigger();
-    QCOMPARE(items, (QStringList{"Black", "White", "Yellow", "Blue", "Green", "Cyan", "Red",
-                                 "Magenta"}));
+    QCOMPARE(items,
+             (QStringList{"Black", "White", "Yellow", "Blue", "Green", "Cyan", "Red", "Magenta"}));
     QCOMPARE(Module1::intMarkPos, qint16(0));
     QCOMPARE(Module1::lngLineColor, 0xFF00FF);
     QCOMPARE(Module1::lngMarkColor, 0x00FF00);
@@ -215,9 +265,12 @@ void tst_Shell::helpPages_data()
         const QString thanks = en ? "Thanks" : "感谢";
         QTest::addRow("%s, opened", lang) << lang << "" << how << thanks;
         QTest::addRow("%s, how to use", lang) << lang << "cmdHowtouse" << how << thanks;
-        QTest::addRow("%s, version", lang) << lang << "cmdVersion" << "txtVersion" << thanks;
-        QTest::addRow("%s, FAQ", lang) << lang << "cmdFAQ" << "txtFAQ" << thanks;
-        QTest::addRow("%s, thanks", lang) << lang << "cmdThanks" << "txtThanks" << thanks;
+        QTest::addRow("%s, version", lang) << lang << "cmdVersion"
+                                           << "txtVersion" << thanks;
+        QTest::addRow("%s, FAQ", lang) << lang << "cmdFAQ"
+                                       << "txtFAQ" << thanks;
+        QTest::addRow("%s, thanks", lang) << lang << "cmdThanks"
+                                          << "txtThanks" << thanks;
     }
 }
 
@@ -252,8 +305,12 @@ void tst_Shell::aboutShowsTheVersion_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("Chinese") << "Chi" << "版本 1.2.5" << "帮助 - 关于";
-    QTest::newRow("English") << "Eng" << "Version 1.2.5" << "Help - About";
+    QTest::newRow("Chinese") << "Chi"
+                             << "版本 1.2.5"
+                             << "帮助 - 关于";
+    QTest::newRow("English") << "Eng"
+                             << "Version 1.2.5"
+                             << "Help - About";
 }
 
 void tst_Shell::aboutShowsTheVersion()
@@ -302,7 +359,8 @@ void tst_Shell::englishEndToEnd()
     QCOMPARE(scaleTexts, (QStringList{"Set scale", "True length", "Unit", "OK", "Cancel"}));
     QCOMPARE(m_frame->counting()->lstview->columnText(2), QStringLiteral("Particle size/um"));
     for (int i = 0; i < 10; ++i)
-        TestSupport::leftDrag(image->pic, QPoint(20, 15 + 25 * i), QPoint(20 + 3 * (i + 1), 15 + 25 * i));
+        TestSupport::leftDrag(image->pic, QPoint(20, 15 + 25 * i),
+                              QPoint(20 + 3 * (i + 1), 15 + 25 * i));
 
     QStringList particleMenu, zoomMenu;
     TestSupport::whenPopup([&particleMenu](QMenu* m) {
