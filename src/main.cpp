@@ -1,14 +1,14 @@
+#include "ui/Pictures.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellisk"));
     QApplication::setDesktopFileName(QStringLiteral("pellisk"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pellisk.svg")));
+    QApplication::setWindowIcon(Pictures::programIcon());
     frmMain frame;
     frame.show();
     return app.exec();

@@ -13,6 +13,7 @@
 #include "ui/frmPic.h"
 #include "ui/frmReport.h"
 #include "ui/frmSetMark.h"
+#include "ui/frmSetScale.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,6 +110,8 @@ int main(int argc, char* argv[])
         const QString suffix =
             QByteArray(lang) == "Eng" ? QStringLiteral("-en.png") : QStringLiteral("-zh.png");
         save(&frame, out, QStringLiteral("frame") + suffix);
+        frmSetScale scale(&frame);
+        save(&scale, out, QStringLiteral("scale") + suffix);
         frmSetMark mark(&frame);
         save(&mark, out, QStringLiteral("mark") + suffix);
         frmHelp help(&frame);

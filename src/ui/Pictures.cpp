@@ -35,6 +35,34 @@ QImage markPositionExample()
     return image;
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 64.0, size / 64.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2b, 0x34, 0x40));
+        p.drawRoundedRect(QRectF(2, 2, 60, 60), 10, 10);
+        p.setBrush(QColor(0x9a, 0xa7, 0xb4));
+        p.drawEllipse(QPointF(22, 24), 11, 11);
+        p.setBrush(QColor(0xc4, 0xcd, 0xd6));
+        p.drawEllipse(QPointF(42, 40), 14, 14);
+        p.setBrush(QColor(0x7d, 0x8a, 0x97));
+        p.drawEllipse(QPointF(44, 16), 6, 6);
+        p.setPen(QPen(QColor(0x3b, 0x82, 0xf6), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(30, 52), QPointF(54, 28));
+        p.setPen(QPen(QColor(0xef, 0x44, 0x44), 3));
+        p.drawLine(QPointF(10, 56), QPointF(26, 56));
+        p.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 QImage colorSwatch(qint32 value)
 {
     QImage image(32, 32, QImage::Format_RGB32);

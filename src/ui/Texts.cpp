@@ -2,7 +2,10 @@
 
 #include "core/Module1.h"
 #include "platform/PictureSurface.h"
+#include "ui/Pictures.h"
 
+#include <QAbstractButton>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLineEdit>
 #include <QWidget>
@@ -39,6 +42,15 @@ QLineEdit* faceLine(QWidget* parent, const char* name, const QString& text, QRec
     return line;
 }
 
+void fitCaption(QAbstractButton* button)
+{
+    QFont font = button->font();
+    const int room = button->width() - 12;
+    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(button->text()) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    button->setFont(font);
+}
+
 QFont songFont(double points)
 {
     QFont font;
@@ -50,7 +62,7 @@ QFont songFont(double points)
 
 void applyProgramIcon(QWidget* window)
 {
-    static const QIcon icon(QStringLiteral(":/pellisk.svg"));
+    static const QIcon icon = Pictures::programIcon();
     window->setWindowIcon(icon);
 }
 

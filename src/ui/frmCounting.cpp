@@ -17,7 +17,9 @@ frmCounting::frmCounting(frmMain* frame) : QMdiSubWindow(nullptr), m_frame(frame
     // No control box: the user can neither close nor resize the window.
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("即时记录"));
-    setWindowIcon(QIcon(QPixmap(1, 1)));
+    QPixmap none(1, 1);
+    none.fill(Qt::transparent);
+    setWindowIcon(QIcon(none)); // the instant record has no icon
 
     lstview = new platform::ListView(this);
     lstview->setObjectName(QStringLiteral("lstview"));

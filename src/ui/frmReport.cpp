@@ -160,6 +160,8 @@ void frmReport::setTexts()
     lstView->addColumn(4, text("频率", "Freq."), 1000);
     cmdTxt->setText(text("统计报告导出成*.txt文件", "Output all reports as *.txt"));
     cmdJpg->setText(text("柱状图导出成图像文件", "Output the column diagram as image"));
+    Texts::fitCaption(cmdTxt);
+    Texts::fitCaption(cmdJpg);
 }
 
 void frmReport::fillStatistics()

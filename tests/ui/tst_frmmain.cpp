@@ -51,6 +51,7 @@ void tst_FrmMain::startupCaptionAndState()
 {
     QCOMPARE(m_frame->objectName(), QStringLiteral("frmMain"));
     QCOMPARE(m_frame->windowTitle(), QStringLiteral("Vaskelin 1.2"));
+    QVERIFY(!m_frame->windowIcon().pixmap(32).isNull());
     QVERIFY(m_frame->windowState() & Qt::WindowMaximized);
     QVERIFY(Module1::strMode.isEmpty());
     QCOMPARE(Module1::strLang, QStringLiteral("Chi"));
