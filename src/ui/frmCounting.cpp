@@ -72,5 +72,5 @@ void frmCounting::onListMouseDown(Qt::MouseButton button, QPoint pos)
     if (row == 0)
         return;
     lstview->select(row);
-    m_frame->popupParticleMenu(qint16(lstview->text(lstview->selectedIndex()).toInt()), this);
+    m_frame->popupParticleMenu(qint16(lstview->text(lstview->selectedIndex()).toInt()));
 }

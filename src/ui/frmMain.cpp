@@ -287,14 +287,13 @@ void frmMain::changeLanguage(const QString& strLanguage)
 
 // ---- Particle menu ----
 
-void frmMain::popupParticleMenu(qint16 particle, QWidget* over)
+void frmMain::popupParticleMenu(qint16 particle)
 {
     intSelPart = particle;
     if (isChinese())
         menuDel->setText(QStringLiteral("删除颗粒 ") + QString::number(intSelPart));
     else if (isEnglish())
         menuDel->setText(QStringLiteral("Delete No. ") + QString::number(intSelPart));
-    Q_UNUSED(over);
     menuItem->exec(QCursor::pos());
 }
 
@@ -315,12 +314,11 @@ void frmMain::deleteParticle()
 
 // ---- Zoom ----
 
-void frmMain::popupZoomMenu(QWidget* over)
+void frmMain::popupZoomMenu()
 {
     menuZoomOut->setText(pick("放大 +0.25", "Zoom Out +0.25"));
     menuZoomIn->setText(pick("缩小 -0.25", "Zoom In  -0.25"));
     menuZoomFull->setText(pick("原始  1.00", "Original  1.00"));
-    Q_UNUSED(over);
     menuZoom->exec(QCursor::pos());
 }
 

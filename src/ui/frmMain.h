@@ -24,10 +24,10 @@ class frmMain : public QMainWindow {
     frmCounting* counting() const { return m_counting; }
     frmPic* picWindow() const { return m_pic; }
 
-    // Choosing a particle for deletion and popping up the particle menu over `over`.
-    void popupParticleMenu(qint16 particle, QWidget* over);
+    // Chooses a particle for deletion and pops up the particle menu at the mouse pointer.
+    void popupParticleMenu(qint16 particle);
     // The zoom menu, labelled in the current language, at the mouse pointer.
-    void popupZoomMenu(QWidget* over);
+    void popupZoomMenu();
     // Applies the zoom enabling rule and caption for the current factor.
     void showZoomState();
 

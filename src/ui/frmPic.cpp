@@ -122,7 +122,7 @@ void frmPic::onMouseDown(Qt::MouseButton button, float x, float y)
 {
     if (button == Qt::RightButton) {
         endDragWithoutRecording();
-        m_frame->popupZoomMenu(this);
+        m_frame->popupZoomMenu();
         return;
     }
     if (button != Qt::LeftButton)
@@ -264,7 +264,7 @@ void frmPic::placeLabel(int particle)
 void frmPic::onLabelMouseDown(int index, Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
-        m_frame->popupParticleMenu(qint16(index), this);
+        m_frame->popupParticleMenu(qint16(index));
 }
 
 void frmPic::onLabelMouseMove(int index)

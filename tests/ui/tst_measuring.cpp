@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -27,6 +28,7 @@ class tst_Measuring : public QObject {
     void cleanup();
 
     void openShowsPictureInRulerMode();
+    void largePictureScrollsInTheFrame();
     void cancelledOpenChangesNothing();
     void badFilesShowTheLoadMessage_data();
     void badFilesShowTheLoadMessage();
@@ -72,7 +74,8 @@ void tst_Measuring::cleanup() { m_run.reset(); }
 
 void tst_Measuring::openImage(int width, int height)
 {
-    m_seams->openAnswers << Fixtures::writeImage(m_dir.filePath("micrograph.png"), width, height);
+    m_seams->openAnswers << Fixtures::writeImage(m_dir.filePath("Probe 7 – 颗粒.png"), width,
+                                                 height);
     m_frame->menuOpen->trigger();
     QVERIFY(image());
     QVERIFY(QTest::qWaitForWindowExposed(pic()));
@@ -150,6 +153,15 @@ void tst_Measuring::openShowsPictureInRulerMode()
     QVERIFY(!m_frame->menuSetScale->isEnabled());
     QCOMPARE(m_frame->menuZoomNow->text(), QStringLiteral("[  1.00  ]"));
     QCOMPARE(pic()->image().pixelColor(0, 0), QColor(60, 60, 60)); // the picture is shown
+}
+
+void tst_Measuring::largePictureScrollsInTheFrame()
+{
+    openImage(2000, 1500);
+    QCOMPARE(image()->widget()->size(), QSize(2000, 1500));
+    const QMdiArea* area = m_frame->mdiArea();
+    QVERIFY(area->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
 }
 
 void tst_Measuring::cancelledOpenChangesNothing()
