@@ -83,12 +83,24 @@ void tst_Surface::labelsTakeTheMouseOverTheirArea()
     QCOMPARE(labelDown[0][2].value<Qt::MouseButton>(), Qt::RightButton);
     QCOMPARE(down.size(), 0);
 
+    // The label follows a new position and a new scale (a zoom).
+    s.setLabelPosition(labels, 7, 1500, 1500); // pixel 100
+    QTest::mouseClick(&s, Qt::RightButton, Qt::NoModifier, QPoint(42, 43));
+    QCOMPARE(labelDown.size(), 1);
+    QCOMPARE(down.size(), 1);
+    s.setSizeTwips(6000, 6000);
+    s.setScale(0, 0, 3000, 3000); // two pixels a former pixel: the label is now at 200
+    QTest::mouseClick(&s, Qt::RightButton, Qt::NoModifier, QPoint(202, 203));
+    QCOMPARE(labelDown.size(), 2);
+    QTest::mouseClick(&s, Qt::RightButton, Qt::NoModifier, QPoint(102, 103));
+    QCOMPARE(down.size(), 2);
+
     // A hidden label takes nothing.
     l.visible = false;
     s.setLabel(labels, 7, l);
-    QTest::mouseClick(&s, Qt::LeftButton, Qt::NoModifier, QPoint(42, 43));
-    QCOMPARE(down.size(), 1);
-    QCOMPARE(labelDown.size(), 1);
+    QTest::mouseClick(&s, Qt::LeftButton, Qt::NoModifier, QPoint(202, 203));
+    QCOMPARE(down.size(), 3);
+    QCOMPARE(labelDown.size(), 2);
 }
 
 void tst_Surface::pressCapturesUntilRelease()
