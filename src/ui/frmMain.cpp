@@ -18,6 +18,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +37,20 @@ QString frameCaption(const char* name)
         .arg(Version::kMinor);
 }
 
+// The designed restored position and size, kept on a screen smaller than the design.
+QRect restoredGeometry()
+{
+    QRect designed(Texts::px(135), Texts::px(1035), Texts::px(11820), Texts::px(11190));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return designed;
+    const QRect available = screen->availableGeometry();
+    designed.setSize(designed.size().boundedTo(available.size()));
+    designed.moveRight(qMin(designed.right(), available.right()));
+    designed.moveBottom(qMin(designed.bottom(), available.bottom()));
+    return designed;
+}
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
@@ -47,8 +63,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
-    resize(Texts::px(11820), Texts::px(11190));
-    move(Texts::px(135), Texts::px(1035));
+    setGeometry(restoredGeometry());
     buildMenus();
     connectCommands();
     m_exit = [] { QCoreApplication::exit(0); };
