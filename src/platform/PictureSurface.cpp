@@ -143,7 +143,9 @@ void PictureSurface::print(const QString& text)
 
 void PictureSurface::printNumber(float value)
 {
-    print(QLatin1Char(' ') + NumberText::general(value) + QLatin1Char(' '));
+    // The leading blank is the place of the sign.
+    const QString text = NumberText::general(value);
+    print((text.startsWith(QLatin1Char('-')) ? text : QLatin1Char(' ') + text) + QLatin1Char(' '));
 }
 
 float PictureSurface::textWidth(const QString& text) const

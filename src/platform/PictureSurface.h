@@ -81,7 +81,8 @@ class PictureSurface : public QWidget {
     // Text with its top-left at the current position; the position then moves to the start of
     // the next line.
     void print(const QString& text);
-    // A number as its general number text with one blank before and one after.
+    // A number as its general number text with one blank after it and one before it, where a
+    // negative number has its sign.
     void printNumber(float value);
     // Extents in scale units, signed like the scale.
     float textWidth(const QString& text) const;
