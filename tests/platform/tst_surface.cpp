@@ -8,6 +8,18 @@ using platform::LabelControl;
 using platform::LineControl;
 using platform::PictureSurface;
 
+namespace {
+
+// 200 x 200 pixels with a scale in twips, shown so that it takes the mouse.
+void showInTwips(PictureSurface& s)
+{
+    s.setSizeTwips(3000, 3000);
+    s.setScale(0, 0, 3000, 3000);
+    s.show();
+}
+
+} // namespace
+
 class tst_Surface : public QObject {
     Q_OBJECT
   private slots:
@@ -41,9 +53,7 @@ void tst_Surface::upwardScaleAndSignedTextExtents()
 void tst_Surface::mouseEventsInScaleUnits()
 {
     PictureSurface s;
-    s.setSizeTwips(3000, 3000);
-    s.setScale(0, 0, 3000, 3000);
-    s.show();
+    showInTwips(s);
     QSignalSpy down(&s, &PictureSurface::mouseDown);
     QSignalSpy move(&s, &PictureSurface::mouseMove);
     QSignalSpy up(&s, &PictureSurface::mouseUp);
@@ -62,9 +72,7 @@ void tst_Surface::mouseEventsInScaleUnits()
 void tst_Surface::labelsTakeTheMouseOverTheirArea()
 {
     PictureSurface s;
-    s.setSizeTwips(3000, 3000);
-    s.setScale(0, 0, 3000, 3000);
-    s.show();
+    showInTwips(s);
     const int labels = s.addLabelArray(LabelControl{});
     s.createLabel(labels, 7);
     LabelControl l = s.label(labels, 7);
@@ -106,9 +114,7 @@ void tst_Surface::labelsTakeTheMouseOverTheirArea()
 void tst_Surface::pressCapturesUntilRelease()
 {
     PictureSurface s;
-    s.setSizeTwips(3000, 3000);
-    s.setScale(0, 0, 3000, 3000);
-    s.show();
+    showInTwips(s);
     const int labels = s.addLabelArray(LabelControl{});
     s.createLabel(labels, 1);
     s.setLabel(labels, 1, LabelControl{600, 600, QStringLiteral("1"), 0, true, {}});
