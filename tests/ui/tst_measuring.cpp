@@ -352,6 +352,12 @@ void tst_Measuring::measuringRecordsParticles()
     QCOMPARE(pic()->line(image()->lnePart, 1).borderColor, 0xFF0000);
     QCOMPARE(pic()->label(image()->lblPart, 2).left, 525.0f);
     QCOMPARE(pic()->label(image()->lblPart, 2).top, 2100.0f);
+
+    // A release outside the picture ends the gesture at the pointer; nothing is clamped.
+    measure(QPoint(10, 10), QPoint(-20, -30));
+    QCOMPARE(pic()->line(image()->lnePart, 3).x2, -300.0f);
+    QCOMPARE(pic()->line(image()->lnePart, 3).y2, -450.0f);
+    QCOMPARE(rows().last(), QStringLiteral("3 33.33"));
 }
 
 void tst_Measuring::gesturesThatRecordNothing()
