@@ -61,18 +61,24 @@ QString general(float value)
         return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     if (value == 0)
         return QStringLiteral("0");
+    // Seven significant digits, then written out in decimal however large or small the value.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7g", double(value));
-    std::string s(buf);
+    std::snprintf(buf, sizeof buf, "%.6e", std::fabs(double(value)));
+    const std::string s(buf);
     const std::size_t e = s.find('e');
-    if (e == std::string::npos)
-        return QString::fromStdString(s);
-    // Exponent form as 1E+07 / 1.5E-05: mantissa without trailing zeros, two-digit exponent.
-    std::string mantissa = s.substr(0, e);
-    const int exponent = std::stoi(s.substr(e + 1));
-    char expBuf[16];
-    std::snprintf(expBuf, sizeof expBuf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return QString::fromStdString(mantissa + expBuf);
+    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    const int integerDigits = std::stoi(s.substr(e + 1)) + 1;
+    std::string text;
+    if (integerDigits <= 0)
+        text = "0." + std::string(std::size_t(-integerDigits), '0') + digits;
+    else if (std::size_t(integerDigits) >= digits.size())
+        text = digits + std::string(integerDigits - digits.size(), '0');
+    else
+        text = digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+    if (value < 0)
+        text.insert(text.begin(), '-');
+    return QString::fromStdString(text);
 }
 
 QString fixed2(double value) { return signedRounded(value, 2); }

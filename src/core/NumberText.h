@@ -6,7 +6,8 @@
 // whatever the locale.
 namespace NumberText {
 
-// Shortest text of a single value with at most 7 significant digits: 2.5, 3, 0.25, 8.099999.
+// Shortest decimal text of a single value with at most 7 significant digits: 2.5, 3, 0.25,
+// 8.099999; never an exponent form (12345678 gives 12345680, 0.000001 gives 0.000001).
 QString general(float value);
 
 // "###0.00", "#0.00" and "0.00": at least one integer digit, exactly two decimals, no grouping.

@@ -31,7 +31,15 @@ void tst_NumberText::general_data()
     QTest::newRow("zero") << 0.0f << "0";
     QTest::newRow("negative zero") << -0.0f << "0";
     QTest::newRow("negative") << -2.5f << "-2.5";
-    QTest::newRow("large") << 12345678.0f << "1.234568E+07";
+    // Always decimal, never an exponent form, whatever the magnitude.
+    QTest::newRow("eight digits rounded to seven") << 12345678.0f << "12345680";
+    QTest::newRow("9999 mm on a one-pixel ruler") << 99990000.0f << "99990000";
+    QTest::newRow("one millionth") << 0.000001f << "0.000001";
+    QTest::newRow("tiny with digits") << 0.00001234567f << "0.00001234567";
+    QTest::newRow("ten millions") << 1.0e7f << "10000000";
+    QTest::newRow("largest typed length") << 9999.999f << "9999.999";
+    QTest::newRow("negative large") << -99990000.0f << "-99990000";
+    QTest::newRow("largest single") << 3.4028235e38f << "340282300000000000000000000000000000000";
 }
 
 void tst_NumberText::general()
