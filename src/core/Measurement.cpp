@@ -27,13 +27,13 @@ float trueSize(const QString& pixelLenText, float rulerLen, float extent)
 
 float rulerLengthFromText(const QString& text)
 {
-    return float(NumberText::numericPrefixValue(text));
+    // Only a finite length above 0 can scale a size; anything else counts as no length at all,
+    // so no size, statistic or export can turn negative, infinite or NaN.
+    const float length = float(NumberText::numericPrefixValue(text));
+    return std::isfinite(length) && length > 0 ? length : 0.0f;
 }
 
-bool isZeroLengthText(const QString& text)
-{
-    return NumberText::numericPrefixValue(text.trimmed()) == 0.0;
-}
+bool isZeroLengthText(const QString& text) { return rulerLengthFromText(text.trimmed()) == 0; }
 
 LabelPosition placeLabel(float x1, float y1, float x2, float y2, float w, float h, int markPos)
 {

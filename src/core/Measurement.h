@@ -20,7 +20,8 @@ float rulerExtent(float x1, float x2);
 // extent in surface units.
 float trueSize(const QString& pixelLenText, float rulerLen, float rulerExtent);
 
-// The true length typed in the scale dialog, and whether it counts as "no length".
+// The true length typed in the scale dialog, and whether it counts as "no length": a value that
+// is not a finite number above 0 (-5, 9e99, 1e-50 as a single) reads as 0.
 float rulerLengthFromText(const QString& text);
 bool isZeroLengthText(const QString& text);
 

@@ -109,6 +109,13 @@ void tst_Measurement::rulerLengthText_data()
     QTest::newRow("100") << "100" << 100.f << false;
     QTest::newRow(".125") << ".125" << 0.125f << false;
     QTest::newRow("two points") << "1.2." << 1.2f << false;
+    QTest::newRow("largest typed") << "9999" << 9999.f << false;
+    QTest::newRow("smallest typed") << ".001" << 0.001f << false;
+    // Texts no length box lets through any more still never give an unusable length.
+    QTest::newRow("negative") << "-5" << 0.f << true;
+    QTest::newRow("beyond single") << "9e99" << 0.f << true;
+    QTest::newRow("below single") << "1e-50" << 0.f << true;
+    QTest::newRow("huge but finite") << "1e30" << 1e30f << false;
 }
 
 void tst_Measurement::rulerLengthText()
