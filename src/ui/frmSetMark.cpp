@@ -78,7 +78,8 @@ frmSetMark::frmSetMark(QWidget* parent) : QDialog(parent)
     cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(px(2400), px(3240), px(1095), px(375));
-    cmdCancel->setAutoDefault(false);
+    // Enter on the focused Cancel cancels: an auto-default button takes Enter while it has focus.
+    cmdCancel->setAutoDefault(true);
     Texts::fitToControls(this, 3975);
     connect(cmdOK, &QPushButton::clicked, this, &frmSetMark::confirm);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);

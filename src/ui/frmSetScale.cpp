@@ -1,10 +1,12 @@
 #include "ui/frmSetScale.h"
 
+#include "core/LengthInput.h"
 #include "core/Measurement.h"
 #include "core/Module1.h"
 #include "core/NumberText.h"
 #include "platform/PictureSurface.h"
 #include "platform/Seams.h"
+#include "ui/LengthValidator.h"
 #include "ui/Texts.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
@@ -12,24 +14,12 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 using namespace Module1;
 using Texts::px;
-
-namespace {
-
-// Digits, the point, Backspace and Enter; every other typed character is dropped.
-bool passesLengthFilter(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
-           c == QChar(8) || c == QChar(13);
-}
-
-} // namespace
 
 frmSetScale::frmSetScale(frmMain* frame) : QDialog(frame), m_frame(frame)
 {
@@ -48,9 +38,11 @@ frmSetScale::frmSetScale(frmMain* frame) : QDialog(frame), m_frame(frame)
     txtRulerLen->setObjectName(QStringLiteral("txtRulerLen"));
     txtRulerLen->setGeometry(px(1800), px(240) - 2, px(975), px(270) + 4);
     txtRulerLen->setAlignment(Qt::AlignRight);
-    txtRulerLen->setMaxLength(4);
+    // The validator holds the length limit: the line edit's own maximum would cut a pasted
+    // text before its unwanted characters are dropped (a1b2c3 must give 123, as typed).
+    m_lengthGate = new LengthValidator(txtRulerLen);
+    txtRulerLen->setValidator(m_lengthGate);
     txtRulerLen->setContextMenuPolicy(Qt::NoContextMenu);
-    txtRulerLen->installEventFilter(this);
     lblRulerUnit = new QLabel(Frame1);
     lblRulerUnit->setObjectName(QStringLiteral("lblRulerUnit"));
     lblRulerUnit->move(px(240), px(600) + 4);
@@ -69,7 +61,8 @@ frmSetScale::frmSetScale(frmMain* frame) : QDialog(frame), m_frame(frame)
     cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(px(1920), px(1320) - 6, px(1095), px(375));
-    cmdCancel->setAutoDefault(false);
+    // Enter on the focused Cancel cancels: an auto-default button takes Enter while it has focus.
+    cmdCancel->setAutoDefault(true);
 
     Texts::fitToControls(this, 3390);
     connect(cmdOK, &QPushButton::clicked, this, &frmSetScale::confirm);
@@ -79,9 +72,18 @@ frmSetScale::frmSetScale(frmMain* frame) : QDialog(frame), m_frame(frame)
 
 void frmSetScale::load()
 {
-    const QString length = sngRulerLen == 0 ? QString() : NumberText::general(sngRulerLen);
-    // The disabled box must give back the whole current length (0.125 has five characters).
-    txtRulerLen->setMaxLength(qMax(4, int(length.size())));
+    const bool editable = strMode != kModeMeasure;
+    QString length = sngRulerLen == 0 ? QString() : NumberText::general(sngRulerLen);
+    if (editable) {
+        // The user types into this box, so it keeps the typed limit; a length typed as .125
+        // comes back as .125 rather than as the five characters of 0.125.
+        if (length.size() > LengthInput::kTypedLimit && length.startsWith(QLatin1String("0.")))
+            length.remove(0, 1);
+        m_lengthGate->setLimit(LengthInput::kTypedLimit);
+    } else {
+        // The disabled box must give back the whole current length (0.125 has five characters).
+        m_lengthGate->setLimit(qMax(LengthInput::kTypedLimit, int(length.size())));
+    }
     txtRulerLen->setText(length);
     cmbRulerUnit->setCurrentIndex(qMax(0, cmbRulerUnit->findText(strRulerUnit)));
 
@@ -94,28 +96,8 @@ void frmSetScale::load()
     lblRulerLen->adjustSize();
     lblRulerUnit->adjustSize();
 
-    const bool editable = strMode != kModeMeasure;
     txtRulerLen->setEnabled(editable);
     cmbRulerUnit->setEnabled(editable);
-}
-
-bool frmSetScale::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == txtRulerLen && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        // Keys that belong to the dialog rather than to the box keep working.
-        switch (key->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return QDialog::eventFilter(watched, event);
-        default:
-            break;
-        }
-        if (!key->text().isEmpty() && !passesLengthFilter(key->text().front()))
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void frmSetScale::confirm()

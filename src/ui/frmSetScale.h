@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class frmMain;
+class LengthValidator;
 
 // The scale dialog: the true length and unit of the ruler line drawn over the scale bar.
 class frmSetScale : public QDialog {
@@ -24,12 +25,10 @@ class frmSetScale : public QDialog {
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     void load();
     void confirm();
 
     frmMain* m_frame;
+    LengthValidator* m_lengthGate;
 };
