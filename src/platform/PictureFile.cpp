@@ -1,5 +1,8 @@
 #include "platform/PictureFile.h"
 
+#include "platform/WholeFile.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QSaveFile>
@@ -72,25 +75,16 @@ bool savePicture(const QImage& image, const QString& path, QString* error)
     const QString lower = path.toLower();
     const bool jpeg =
         lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // A full disk may only show when the buffer is flushed; commit() does not report it.
-    if (!image.save(&file, jpeg ? "JPEG" : "BMP", jpeg ? 95 : -1) || !file.flush()) {
-        file.cancelWriting();
+    // Encoded in memory first: a picture that cannot be encoded never touches the disk.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, jpeg ? "JPEG" : "BMP", jpeg ? 95 : -1)) {
         if (error)
             *error = QStringLiteral("could not encode the image");
         return false;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, bytes, error);
 }
 
 } // namespace platform

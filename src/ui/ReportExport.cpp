@@ -4,13 +4,13 @@
 #include "platform/ListView.h"
 #include "platform/PictureFile.h"
 #include "platform/Seams.h"
+#include "platform/WholeFile.h"
 #include "stats/TextReport.h"
 #include "ui/Texts.h"
 #include "ui/frmReport.h"
 
 #include <QImage>
 #include <QLineEdit>
-#include <QSaveFile>
 
 using namespace Module1;
 using platform::MessageButtons;
@@ -46,21 +46,6 @@ TextReportInput collect(frmReport* report, const platform::ListView* records)
     return in;
 }
 
-// The whole report or nothing: an existing file survives any failure.
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // QSaveFile buffers: a full disk may only show when the buffer is flushed, and commit()
-    // does not report that, so the flush is checked here.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 } // namespace
 
 void exportText(frmReport* report, const platform::ListView* records)
@@ -70,7 +55,7 @@ void exportText(frmReport* report, const platform::ListView* records)
                              Texts::pick("文本文件(*.txt)|*.txt", "Text file(*.txt)|*.txt"));
     if (path.isEmpty())
         return;
-    if (!writeWhole(path, buildTextReport(collect(report, records)))) {
+    if (!platform::writeWholeFile(path, buildTextReport(collect(report, records)))) {
         showTextExportError(report);
         return;
     }
