@@ -106,7 +106,9 @@ bool deliver(QLineEdit* box, const QString& route, const QString& text)
         if (!clipboard->supportsSelection())
             return false;
         clipboard->setText(text, QClipboard::Selection);
-        QTest::mouseClick(box, Qt::MiddleButton, Qt::NoModifier, box->rect().center());
+        box->repaint();
+        QTest::mouseClick(box, Qt::MiddleButton, Qt::NoModifier,
+                          QPoint(box->width() - 3, box->height() / 2)); // behind the text
     } else if (route == "drop") {
         drop(box, text);
     } else if (route == "input method") {
@@ -263,6 +265,8 @@ void tst_LengthBox::enterOnFocusedCancelCancels()
             QTest::keyClicks(scale->txtRulerLen, "50");
         if (auto* mark = qobject_cast<frmSetMark*>(w))
             QTest::mouseClick(mark->optUpleft, Qt::LeftButton, {}, QPoint(5, 5));
+        // Activated as a click on it activates it; offscreen leaves the frame active otherwise.
+        QApplication::setActiveWindow(w);
         cancel->setFocus(Qt::TabFocusReason);
         cancelHadFocus = QApplication::focusWidget() == cancel;
         sendKey(cancel, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
