@@ -11,7 +11,8 @@ class LengthValidator : public QValidator {
   public:
     explicit LengthValidator(QObject* parent = nullptr);
 
-    // The most characters the box holds; the text already shown is never cut by a later change.
+    // The most characters the box holds. An edit only ever cuts what it enters, never the part
+    // of the text it leaves as it was.
     void setLimit(int limit) { m_limit = limit; }
     int limit() const { return m_limit; }
 
