@@ -27,11 +27,11 @@ QPoint recordPlace(QSize workspace, QSize record, QPoint designed, std::optional
 }
 
 RecordInView::RecordInView(QMdiArea* area, QMdiSubWindow* record)
-    : QObject(area), m_area(area), m_record(record),
+    : QObject(area), m_area(area), m_viewport(area->viewport()), m_record(record),
       // Where the record first stands when restored without a picture: its designed place.
       m_designed(Texts::px(9285), Texts::px(1740))
 {
-    m_room = new QWidget(area->viewport());
+    m_room = new QWidget(m_viewport);
     m_room->setObjectName(QStringLiteral("recordRoom"));
     m_room->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_room->setAttribute(Qt::WA_NoSystemBackground);
@@ -39,7 +39,7 @@ RecordInView::RecordInView(QMdiArea* area, QMdiSubWindow* record)
     m_room->hide();
 
     m_record->installEventFilter(this);
-    area->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     for (QMdiSubWindow* window : area->subWindowList())
         if (window != m_record)
             window->installEventFilter(this);
@@ -51,7 +51,8 @@ RecordInView::RecordInView(QMdiArea* area, QMdiSubWindow* record)
 
 bool RecordInView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_area->viewport()) {
+    // Also called while the workspace is being taken down: compare, never call into it.
+    if (watched == m_viewport) {
         if (event->type() == QEvent::ChildAdded) {
             auto* window = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child());
             if (window && window != m_record)
@@ -126,8 +127,8 @@ void RecordInView::place()
     const std::optional<QRect> picture = pictureRect();
     if (onTop) {
         keepRoomBeside(picture);
-        m_placed = recordPlace(m_area->viewport()->size(), m_record->size(), m_designed, picture,
-                               m_userPlace);
+        m_placed =
+            recordPlace(m_viewport->size(), m_record->size(), m_designed, picture, m_userPlace);
         if (m_record->pos() != m_placed) {
             m_record->move(m_placed);
         } else {

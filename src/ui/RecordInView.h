@@ -42,6 +42,7 @@ class RecordInView : public QObject {
     bool restored() const;
 
     QMdiArea* m_area;
+    QWidget* m_viewport;
     QMdiSubWindow* m_record;
     QWidget* m_room; // an empty point that widens the workspace's scroll range
     QPoint m_designed;
