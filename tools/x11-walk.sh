@@ -26,7 +26,11 @@ trap finish EXIT
 
 # ---- the picture -------------------------------------------------------------------------
 # Logical size: larger than the workspace at every factor, so the workspace scrolls.
-if [ "$factor" = 1 ]; then W=1600 H=1200 R=14; else W=800 H=600 R=9; fi
+case "$factor" in
+1) W=1600 H=1200 R=14 ;;
+1.5) W=1100 H=800 R=11 ;;
+*) W=800 H=600 R=9 ;;
+esac
 picture="$work/micrograph.bmp"
 particles="$work/particles.txt"
 # One particle in each cell of a grid, jittered, with a seed so every walk draws the same one.
@@ -108,6 +112,8 @@ measure_visible() {
         local sy=$(awk -v o="$oy" -v f="$factor" -v v="$y" 'BEGIN { printf "%d", o + v * f }')
         local d=$(awk -v f="$factor" -v v="$r" 'BEGIN { printf "%d", v * f }')
         ((sx - d > 10 && sx + d < right && sy - d > top && sy + d < bottom)) || continue
+        grep -qx "$x $y $r" "$work/measured" 2>/dev/null && continue
+        echo "$x $y $r" >>"$work/measured"
         drag $((sx - d)) "$sy" $((sx + d)) "$sy"
         done=$((done + 1))
         ((done < most)) || break
