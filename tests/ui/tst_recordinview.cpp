@@ -1,6 +1,7 @@
 // The instant record stays in view while measuring. Run at QT_SCALE_FACTOR 1, 1.5 and 2.
 
 #include "common/TestSupport.h"
+#include "core/Module1.h"
 #include "ui/RecordInView.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
@@ -28,6 +29,7 @@ class tst_RecordInView : public QObject {
     void recordStaysAboveTheActivatedPicture();
     void minimiseAndRestoreKeepTheirRule();
     void placeChosenByTheUserIsKept();
+    void recordMakesRoomForAZoomedPicture();
     void noRecordAboveThePictureWithoutAnImage();
 
   private:
@@ -193,6 +195,11 @@ void tst_RecordInView::minimiseAndRestoreKeepTheirRule()
     settle();
     QVERIFY(record()->isMinimized());
     QVERIFY(!m_frame->menuCounting->isChecked());
+    // Put away, its title bar gives way to the picture (and the scale bar in its corner).
+    area()->setActiveSubWindow(m_frame->picWindow());
+    settle();
+    QWidget* atIcon = area()->viewport()->childAt(record()->geometry().center());
+    QVERIFY(atIcon && m_frame->picWindow()->isAncestorOf(atIcon));
 
     // Restored while the workspace is scrolled, it comes back into view above the picture.
     scrollTo(300, 200);
@@ -243,6 +250,22 @@ void tst_RecordInView::placeChosenByTheUserIsKept()
     settle();
     QCOMPARE(record()->pos(), chosen);
     verifyInView();
+}
+
+void tst_RecordInView::recordMakesRoomForAZoomedPicture()
+{
+    openImage(300, 200);
+    m_frame->menuCounting->trigger();
+    settle();
+    QVERIFY(record()->geometry().left() > m_frame->picWindow()->geometry().right());
+    for (int i = 0; i < 8; ++i) // zoom 3: the picture now reaches under the record
+        m_frame->menuZoomOut->trigger();
+    settle();
+    QCOMPARE(Module1::sngZoom, 3.0f);
+    verifyInView();
+    scrollTo(area()->horizontalScrollBar()->maximum(), area()->verticalScrollBar()->maximum());
+    verifyInView();
+    QVERIFY(m_frame->picWindow()->geometry().right() < record()->geometry().left());
 }
 
 void tst_RecordInView::noRecordAboveThePictureWithoutAnImage()
