@@ -5,7 +5,9 @@
 #include "core/Zoom.h"
 #include "platform/ListView.h"
 #include "platform/PictureFile.h"
+#include "platform/QtTranslations.h"
 #include "platform/Seams.h"
+#include "ui/RecordInView.h"
 #include "ui/Texts.h"
 #include "ui/frmAbout.h"
 #include "ui/frmCounting.h"
@@ -72,6 +74,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(frameCaption("Vaskelin"));
     applyStartupDefaults();
     m_counting = new frmCounting(this);
+    new RecordInView(m_mdi, m_counting);
+    platform::useQtChinese(isChinese());
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -266,6 +270,7 @@ void frmMain::switchLanguage(const QString& code)
     menuChinese->setChecked(code == kLangChinese);
     menuEnglish->setChecked(code == kLangEnglish);
     strLang = code;
+    platform::useQtChinese(code == kLangChinese);
     changeLanguage(strLang);
 }
 
