@@ -82,6 +82,9 @@ frmReport::frmReport(QWidget* parent, const platform::ListView* records)
     drawHistogram();
     fillGroupTable();
     makeReportsFolder();
+    // The window itself holds the focus when it opens, so that no value and no table cell
+    // wears a focus frame that looks like a selection; Tab leads into the table.
+    setFocus();
 }
 
 void frmReport::buildControls()

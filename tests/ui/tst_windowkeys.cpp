@@ -101,13 +101,15 @@ void tst_WindowKeys::reportOpensWithNoFieldSelected()
         auto* report = qobject_cast<frmReport*>(w);
         QVERIFY(report);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        for (QLineEdit* box : report->Frame1->findChildren<QLineEdit*>()) {
-            if (box->hasFocus())
-                focused << box->objectName();
+        // Nothing inside wears a focus frame: neither a value nor a cell of the table.
+        if (QApplication::focusWidget() != report)
+            focused << QApplication::focusWidget()->objectName();
+        for (QLineEdit* box : report->Frame1->findChildren<QLineEdit*>())
             if (box->hasSelectedText())
                 selected << box->objectName();
-        }
-        // Tab walks the table and the buttons, never the read-only values.
+        // Tab leads into the table and on to the buttons, never to the read-only values.
+        QTest::keyClick(w->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), report->lstView);
         for (int i = 0; i < 6; ++i) {
             QTest::keyClick(w->windowHandle(), Qt::Key_Tab);
             if (qobject_cast<QLineEdit*>(QApplication::focusWidget()))
