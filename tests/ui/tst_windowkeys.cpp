@@ -73,7 +73,7 @@ void tst_WindowKeys::onlyButtonsAndTheCloseBoxClose()
     bool opened = false, openAfterEsc = false, openAfterReturn = false, closeBoxCloses = false;
     TestSupport::whenModal([&](QWidget* w) {
         opened = true;
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
         // Keys go to the window as the window system delivers them: to its focus widget,
         // and from there up to the window.
         QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
@@ -100,7 +100,8 @@ void tst_WindowKeys::reportOpensWithNoFieldSelected()
     TestSupport::whenModal([&](QWidget* w) {
         auto* report = qobject_cast<frmReport*>(w);
         QVERIFY(report);
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        // Activation reaches the widgets a little after the window system's focus.
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
         // Nothing inside wears a focus frame: neither a value nor a cell of the table.
         if (QApplication::focusWidget() != report)
             focused << QApplication::focusWidget()->objectName();
