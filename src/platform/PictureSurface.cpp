@@ -1,6 +1,8 @@
 #include "platform/PictureSurface.h"
 
 #include "core/NumberText.h"
+#include "platform/DeviceLines.h"
+#include "platform/PointerPosition.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -33,9 +35,8 @@ void PictureSurface::setSizeTwips(float width, float height)
                        qMax(0, int(std::lround(height / kTwipsPerPixel))));
     resize(pixels);
     invalidateLabelIndex();
-    if (!m_raster.isNull() && m_raster.size() != pixels) {
-        QImage grown(pixels, QImage::Format_ARGB32_Premultiplied);
-        grown.fill(Qt::transparent);
+    if (!m_raster.isNull() && m_raster.deviceIndependentSize() != QSizeF(pixels)) {
+        QImage grown = rasterFor(pixels, m_raster.devicePixelRatio());
         QPainter(&grown).drawImage(0, 0, m_raster);
         m_raster = grown;
     }
@@ -109,20 +110,29 @@ void PictureSurface::paintPicture(const QImage& picture, float x, float y, float
     update();
 }
 
+// The persistent drawing is kept at the screen's resolution, so that its lines and texts
+// show as sharp as those painted directly and every line is equally thick.
+QImage PictureSurface::rasterFor(QSize logical, qreal ratio)
+{
+    logical = logical.expandedTo(QSize(1, 1));
+    QImage raster(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)),
+                  QImage::Format_ARGB32_Premultiplied);
+    raster.setDevicePixelRatio(ratio);
+    raster.fill(Qt::transparent);
+    return raster;
+}
+
 void PictureSurface::ensureRaster()
 {
-    if (!m_raster.isNull())
-        return;
-    m_raster = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    m_raster.fill(Qt::transparent);
+    if (m_raster.isNull())
+        m_raster = rasterFor(size(), devicePixelRatio());
 }
 
 void PictureSurface::drawLine(float x1, float y1, float x2, float y2)
 {
     ensureRaster();
     QPainter p(&m_raster);
-    p.setPen(QPen(colorFromValue(m_foreColor), 0));
-    p.drawLine(QLineF(toPixels(x1, y1), toPixels(x2, y2)));
+    DeviceLines(p).draw(p, colorFromValue(m_foreColor), toPixels(x1, y1), toPixels(x2, y2));
     update();
 }
 
@@ -163,13 +173,17 @@ float PictureSurface::textHeight(const QString& text) const
 
 QImage PictureSurface::image() const
 {
-    QImage out(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    // At the raster's resolution: the image is what the screen shows, pixel for pixel.
+    QImage out = rasterFor(size(), m_raster.isNull() ? 1.0 : m_raster.devicePixelRatio())
+                     .convertToFormat(QImage::Format_RGB32);
     out.fill(palette().color(backgroundRole()));
-    QPainter p(&out);
-    const QRect all(QPoint(0, 0), out.size());
-    paintPicture(p, all);
-    if (!m_raster.isNull())
-        p.drawImage(0, 0, m_raster);
+    {
+        QPainter p(&out);
+        paintPicture(p, QRect(QPoint(0, 0), size().expandedTo(QSize(1, 1))));
+        if (!m_raster.isNull())
+            p.drawImage(0, 0, m_raster);
+    }
+    out.setDevicePixelRatio(1);
     return out;
 }
 
@@ -413,12 +427,13 @@ void PictureSurface::paintPicture(QPainter& p, const QRect& exposed) const
 void PictureSurface::paintControls(QPainter& p, const QRect& exposed) const
 {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const DeviceLines lines(p);
     for (const LineArray& a : m_lines)
         for (const auto& item : a.items) {
             if (!item || !item->visible || !lineRect(*item).intersects(exposed))
                 continue;
-            p.setPen(QPen(colorFromValue(item->borderColor), 0));
-            p.drawLine(QLineF(toPixels(item->x1, item->y1), toPixels(item->x2, item->y2)));
+            lines.draw(p, colorFromValue(item->borderColor), toPixels(item->x1, item->y1),
+                       toPixels(item->x2, item->y2));
         }
     const int ascent = fontMetrics().ascent();
     p.setFont(font());
@@ -440,8 +455,13 @@ void PictureSurface::paintEvent(QPaintEvent* event)
     const QRect exposed = event->rect();
     p.fillRect(exposed, palette().color(backgroundRole()));
     paintPicture(p, exposed);
-    if (!m_raster.isNull())
-        p.drawImage(exposed, m_raster, exposed);
+    if (!m_raster.isNull()) {
+        // Whole, so that its pixels meet the screen's one to one; the clip keeps it cheap.
+        p.save();
+        p.setClipRect(exposed);
+        p.drawImage(0, 0, m_raster);
+        p.restore();
+    }
     paintControls(p, exposed);
 }
 
@@ -514,8 +534,8 @@ void PictureSurface::mousePressEvent(QMouseEvent* event)
     // A press with no other button held starts a new capture; the release of an earlier one
     // may have gone to a pop-up menu.
     if (!m_capture || event->buttons() == event->button())
-        m_capture = labelAt(event->position()).value_or(Target{});
-    const QPointF at = toScale(event->position());
+        m_capture = labelAt(exactPosition(*this, *event)).value_or(Target{});
+    const QPointF at = toScale(exactPosition(*this, *event));
     const Target target = *m_capture;
     if (target.array < 0)
         emit mouseDown(event->button(), event->modifiers(), float(at.x()), float(at.y()));
@@ -526,10 +546,10 @@ void PictureSurface::mousePressEvent(QMouseEvent* event)
 
 void PictureSurface::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPointF at = toScale(event->position());
+    const QPointF at = toScale(exactPosition(*this, *event));
     std::optional<Target> target = m_capture;
     if (event->buttons() == Qt::NoButton || !target)
-        target = labelAt(event->position()).value_or(Target{});
+        target = labelAt(exactPosition(*this, *event)).value_or(Target{});
     if (target->array < 0)
         emit mouseMove(event->buttons(), event->modifiers(), float(at.x()), float(at.y()));
     else if (hasLabel(target->array, target->index))
@@ -539,7 +559,7 @@ void PictureSurface::mouseMoveEvent(QMouseEvent* event)
 
 void PictureSurface::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QPointF at = toScale(event->position());
+    const QPointF at = toScale(exactPosition(*this, *event));
     const Target target = m_capture.value_or(Target{});
     if (event->buttons() == Qt::NoButton)
         m_capture.reset();

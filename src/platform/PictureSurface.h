@@ -155,6 +155,7 @@ class PictureSurface : public QWidget {
     void markDirty(const QRect& r);
     void flushDirty();
     void ensureRaster();
+    static QImage rasterFor(QSize logical, qreal ratio);
     std::optional<Target> labelAt(QPointF pixels) const;
     // Labels by the 64-pixel cells they cover, so that finding the label under the pointer
     // does not grow with the number of labels. Rebuilt after a change of size or scale.

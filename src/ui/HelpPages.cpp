@@ -60,7 +60,7 @@ QString howToUseEnglish()
         "2.6 At any time while measuring, a right click on an empty part of the picture offers "
         "the zoom commands. The largest zoom is 3 times, the smallest 0.25 times; zooming does "
         "not change the sizes measured.\n"
-        "2.7 The report has 10 groups.\n"
+        "2.7 The report uses 10 groups by default.\n"
         "2.8 To plot the distribution quickly in a spreadsheet or plotting program: copy the "
         "statistical report part of the exported text file (four columns) into a worksheet, "
         "take column 2 as X and column 4 as Y, and draw a column chart.\n"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/NoEscapeDialog.h"
 #include <array>
 
 class QFrame;
@@ -9,7 +9,7 @@ class QLineEdit;
 class QPushButton;
 
 // The version, the makers' lines and two pictures.
-class frmAbout : public QDialog {
+class frmAbout : public NoEscapeDialog {
     Q_OBJECT
   public:
     explicit frmAbout(QWidget* parent);

@@ -16,6 +16,9 @@ frmCounting::frmCounting(frmMain* frame) : QMdiSubWindow(nullptr), m_frame(frame
     setObjectName(QStringLiteral("frmCounting"));
     // No control box: the user can neither close nor resize the window.
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Nor a system menu: a sub-window keeps one, reached by a right click on its title,
+    // whatever its flags say.
+    setSystemMenu(nullptr);
     setWindowTitle(QStringLiteral("即时记录"));
     QPixmap none(1, 1);
     none.fill(Qt::transparent);

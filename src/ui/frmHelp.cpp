@@ -12,7 +12,7 @@
 using namespace Module1;
 using Texts::px;
 
-frmHelp::frmHelp(QWidget* parent) : QDialog(parent)
+frmHelp::frmHelp(QWidget* parent) : NoEscapeDialog(parent)
 {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/NoEscapeDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -9,7 +9,7 @@ class QTextEdit;
 class QWidget;
 
 // Five read-only pages chosen with four page buttons; exactly one page is visible.
-class frmHelp : public QDialog {
+class frmHelp : public NoEscapeDialog {
     Q_OBJECT
   public:
     explicit frmHelp(QWidget* parent);

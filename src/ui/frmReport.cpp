@@ -47,6 +47,9 @@ QLineEdit* summaryBox(QWidget* parent, const char* name, int y)
     box->setObjectName(QLatin1String(name));
     box->setGeometry(px(600), px(y), px(855), px(270) + 4);
     box->setReadOnly(true);
+    // A read-only value is copied with the mouse; it takes no focus by Tab or on opening,
+    // where its focus frame would make it look selected.
+    box->setFocusPolicy(Qt::ClickFocus);
     box->setAlignment(Qt::AlignRight);
     box->setBackgroundRole(QPalette::Button);
     QPalette p = box->palette();
@@ -67,7 +70,7 @@ QLabel* summaryLabel(QWidget* parent, const char* name, int y)
 } // namespace
 
 frmReport::frmReport(QWidget* parent, const platform::ListView* records)
-    : QDialog(parent), m_records(records)
+    : NoEscapeDialog(parent), m_records(records)
 {
     setObjectName(QStringLiteral("frmReport"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -79,6 +82,9 @@ frmReport::frmReport(QWidget* parent, const platform::ListView* records)
     drawHistogram();
     fillGroupTable();
     makeReportsFolder();
+    // The window itself holds the focus when it opens, so that no value and no table cell
+    // wears a focus frame that looks like a selection; Tab leads into the table.
+    setFocus();
 }
 
 void frmReport::buildControls()

@@ -2,7 +2,7 @@
 
 #include "stats/Distribution.h"
 
-#include <QDialog>
+#include "ui/NoEscapeDialog.h"
 #include <array>
 
 class QGroupBox;
@@ -17,7 +17,7 @@ class PictureSurface;
 
 // The report: summary fields, the ten-group table and the histogram, computed afresh from the
 // records each time the window opens.
-class frmReport : public QDialog {
+class frmReport : public NoEscapeDialog {
     Q_OBJECT
   public:
     frmReport(QWidget* parent, const platform::ListView* records);
