@@ -24,13 +24,12 @@ set(CPACK_PACKAGE_NAME pellisk)
 set(CPACK_PACKAGE_VENDOR "The Pellisk developers")
 set(CPACK_PACKAGE_CONTACT "The Pellisk developers <pellisk@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measure particle sizes on electron-microscope images")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "measure particle sizes on electron-microscope images
- Open a micrograph, drag a ruler over its scale bar and state its true length,
- then drag a line across each particle. Every particle gets a numbered marker
- and a row in a live list; from ten particles on, a report gives count, largest,
- smallest and mean size, a ten-group table and a histogram, exported as text
- and as an image. Chinese or English interface.")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Open a micrograph, drag a ruler over its scale bar and state its true length,
+then drag a line across each particle. Every particle gets a numbered marker
+and a row in a live list; from ten particles on, a report gives count, largest,
+smallest and mean size, a ten-group table and a histogram, exported as text
+and as an image. Chinese or English interface.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/pellisk/pellisk")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
