@@ -140,6 +140,9 @@ void tst_DesktopIntegration::entryOpensPicturesAndMatchesTheMetadata()
 
 void tst_DesktopIntegration::installTree()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("the freedesktop layout is checked where it is used");
+#endif
     QTemporaryDir prefix;
     QVERIFY(prefix.isValid());
     QString output;
