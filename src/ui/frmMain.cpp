@@ -197,6 +197,11 @@ void frmMain::openImage()
                                        QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
     if (file.isEmpty())
         return;
+    openImageFile(file);
+}
+
+void frmMain::openImageFile(const QString& file)
+{
     const platform::LoadedPicture loaded = platform::loadPicture(file);
     if (!loaded.ok()) {
         platform::seams().message(this, platform::MessageIcon::Critical,

@@ -31,6 +31,10 @@ class frmMain : public QMainWindow {
     // Applies the zoom enabling rule and caption for the current factor.
     void showZoomState();
 
+    // Open as it goes on once its dialog has returned `file`; the command line's picture
+    // takes this road.
+    void openImageFile(const QString& file);
+
     // Exit ends the program at once; tests replace this.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 

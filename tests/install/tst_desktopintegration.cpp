@@ -1,0 +1,236 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+// What a desktop sees of the program: the desktop entry and AppStream metadata as the
+// validators judge them, the tree `cmake --install` lays out, and the Debian package once
+// scripts/package has made it.
+class tst_DesktopIntegration : public QObject {
+    Q_OBJECT
+  private slots:
+    void validators_data();
+    void validators();
+    void entryOpensPicturesAndMatchesTheMetadata();
+    void installTree();
+    void packageFiles();
+    void packageDepends();
+    void packagedFilesValidateAndTheProgramRuns();
+
+  private:
+    // Runs a tool; its exit code, with what it wrote in `output`.
+    static int run(const QString& program, const QStringList& arguments, QString* output);
+    static QString package(); // the built .deb, or empty
+    static QStringList filesUnder(const QString& root);
+};
+
+namespace {
+
+const QString kSource = QStringLiteral(PELLISK_SOURCE_DIR);
+const QString kDesktop = kSource + "/resources/pellisk.desktop";
+const QString kMetainfo = kSource + "/resources/io.github.pellisk.Pellisk.metainfo.xml";
+
+// Regular files of a desktop install, relative to the prefix.
+const QStringList kInstalledFiles = {
+    "bin/pellisk",
+    "share/applications/pellisk.desktop",
+    "share/icons/hicolor/scalable/apps/pellisk.svg",
+    "share/man/man1/pellisk.1.gz",
+    "share/metainfo/io.github.pellisk.Pellisk.metainfo.xml",
+};
+
+QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+// A key of the desktop entry as written (QSettings would take its ';' lists for comments).
+QString desktopValue(const QString& key)
+{
+    QFile file(kDesktop);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    }
+    return {};
+}
+
+} // namespace
+
+int tst_DesktopIntegration::run(const QString& program, const QStringList& arguments,
+                                QString* output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString tst_DesktopIntegration::package()
+{
+    const QDir dir(QStringLiteral(PELLISK_PACKAGE_DIR));
+    const QStringList debs =
+        dir.entryList({QStringLiteral("pellisk_" PELLISK_VERSION "_*.deb")}, QDir::Files);
+    return debs.isEmpty() ? QString() : dir.filePath(debs.first());
+}
+
+QStringList tst_DesktopIntegration::filesUnder(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+void tst_DesktopIntegration::validators_data()
+{
+    QTest::addColumn<QString>("validator");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("desktop entry") << "desktop-file-validate" << QStringList{kDesktop};
+    QTest::newRow("AppStream metadata")
+        << "appstreamcli" << QStringList{"validate", "--no-net", kMetainfo};
+}
+
+void tst_DesktopIntegration::validators()
+{
+    QFETCH(QString, validator);
+    QFETCH(QStringList, arguments);
+    const QString program = tool(qPrintable(validator));
+    if (program.isEmpty())
+        QSKIP(qPrintable(validator + " is not installed (scripts/install-deps installs it)"));
+    QString output;
+    QCOMPARE(run(program, arguments, &output), 0);
+    // desktop-file-validate passes with hints; this entry has none.
+    if (validator == "desktop-file-validate")
+        QVERIFY2(output.trimmed().isEmpty(), qPrintable(output));
+}
+
+void tst_DesktopIntegration::entryOpensPicturesAndMatchesTheMetadata()
+{
+    QCOMPARE(desktopValue("Exec"), QStringLiteral("pellisk %f"));
+    QStringList types = desktopValue("MimeType").split(';', Qt::SkipEmptyParts);
+    types.sort();
+    QCOMPARE(types,
+             (QStringList{"image/bmp", "image/jpeg", "image/png", "image/tiff", "image/webp"}));
+    QCOMPARE(desktopValue("Icon"), QStringLiteral("pellisk"));
+    QVERIFY(QFile::exists(kSource + "/resources/pellisk.svg"));
+
+    QFile metainfo(kMetainfo);
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(metainfo.readAll());
+    QVERIFY(xml.contains("<id>io.github.pellisk.Pellisk</id>"));
+    QVERIFY(xml.contains("<launchable type=\"desktop-id\">pellisk.desktop</launchable>"));
+    QVERIFY(xml.contains("<binary>pellisk</binary>"));
+    for (const char* element : {"name", "summary", "p", "caption"})
+        QVERIFY2(xml.contains(QStringLiteral("<%1 xml:lang=\"zh-CN\">").arg(element)), element);
+}
+
+void tst_DesktopIntegration::installTree()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the freedesktop layout is checked where it is used");
+#endif
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QString output;
+    const int code = run(QStringLiteral(PELLISK_CMAKE),
+                         {"--install", PELLISK_BINARY_DIR, "--prefix", prefix.path()}, &output);
+    QVERIFY2(code == 0, qPrintable(output));
+    QCOMPARE(filesUnder(prefix.path()), kInstalledFiles);
+    QString version;
+    QCOMPARE(run(prefix.filePath("bin/pellisk"), {"--version"}, &version), 0);
+    QCOMPARE(version, QStringLiteral("Pellisk " PELLISK_VERSION "\n"));
+}
+
+void tst_DesktopIntegration::packageFiles()
+{
+    const QString deb = package();
+    if (deb.isEmpty() || tool("dpkg-deb").isEmpty())
+        QSKIP("no package built (scripts/package makes it)");
+    QString listing;
+    QCOMPARE(run(tool("dpkg-deb"), {"--contents", deb}, &listing), 0);
+    QStringList files;
+    for (const QString& line : listing.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith('-'))
+            files << line.mid(line.indexOf(" ./") + 3);
+    }
+    files.sort();
+    QStringList expected;
+    for (const QString& f : kInstalledFiles)
+        expected << "usr/" + f;
+    QCOMPARE(files, expected);
+    QVERIFY2(listing.contains(QRegularExpression("^-rwxr-xr-x root/root .* ./usr/bin/pellisk$",
+                                                 QRegularExpression::MultilineOption)),
+             qPrintable(listing));
+}
+
+void tst_DesktopIntegration::packageDepends()
+{
+    const QString deb = package();
+    if (deb.isEmpty() || tool("dpkg-deb").isEmpty())
+        QSKIP("no package built (scripts/package makes it)");
+    QString field;
+    QCOMPARE(run(tool("dpkg-deb"), {"--field", deb, "Depends"}, &field), 0);
+    const QStringList depends = field.trimmed().split(", ");
+    const auto entry = [&](const QString& name) -> QString {
+        for (const QString& d : depends) {
+            if (d == name || d.startsWith(name + " ") || d.startsWith(name + " |"))
+                return d;
+        }
+        return {};
+    };
+    // From dpkg-shlibdeps, with the versions it derives.
+    for (const char* library :
+         {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"})
+        QVERIFY2(entry(library).contains(" (>= "), qPrintable(library + (": " + field)));
+    // Loaded at run time: named without a version.
+    QCOMPARE(entry("qt6-image-formats-plugins"), QStringLiteral("qt6-image-formats-plugins"));
+    QVERIFY2(entry("fonts-wqy-microhei").startsWith("fonts-wqy-microhei | "), qPrintable(field));
+    QVERIFY2(!entry("fonts-wqy-microhei").contains('('), qPrintable(field));
+
+    QString control;
+    QCOMPARE(run(tool("dpkg-deb"), {"--info", deb}, &control), 0);
+    QVERIFY2(control.contains(QRegularExpression(R"(\d+ bytes,\s+\d+ lines\s+\*\s+postrm)")),
+             qPrintable(control));
+}
+
+void tst_DesktopIntegration::packagedFilesValidateAndTheProgramRuns()
+{
+    const QString deb = package();
+    if (deb.isEmpty() || tool("dpkg-deb").isEmpty())
+        QSKIP("no package built (scripts/package makes it)");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QCOMPARE(run(tool("dpkg-deb"), {"--extract", deb, root.path()}, nullptr), 0);
+    QString output;
+    if (!tool("desktop-file-validate").isEmpty()) {
+        QCOMPARE(run(tool("desktop-file-validate"),
+                     {root.filePath("usr/share/applications/pellisk.desktop")}, &output),
+                 0);
+    }
+    if (!tool("appstreamcli").isEmpty()) {
+        QCOMPARE(run(tool("appstreamcli"),
+                     {"validate", "--no-net",
+                      root.filePath("usr/share/metainfo/io.github.pellisk.Pellisk.metainfo.xml")},
+                     &output),
+                 0);
+    }
+    QCOMPARE(run(root.filePath("usr/bin/pellisk"), {"--version"}, &output), 0);
+    QCOMPARE(output, QStringLiteral("Pellisk " PELLISK_VERSION "\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_DesktopIntegration)
+#include "tst_desktopintegration.moc"
