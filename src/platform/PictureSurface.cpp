@@ -19,7 +19,18 @@ QColor colorFromValue(qint32 value)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-PictureSurface::PictureSurface(QWidget* parent) : QWidget(parent)
+namespace {
+
+// Zoom commands a marker may lag behind before all are brought up to date; it also bounds how
+// far rounding can carry a marker from where it is filed.
+constexpr qsizetype kMaxPendingZooms = 64;
+// Pixels a marker's drawing may reach beyond its line and label: the pen and the rounding.
+constexpr int kReach = 4;
+
+} // namespace
+
+PictureSurface::PictureSurface(QWidget* parent)
+    : QWidget(parent), m_markerIndex(64 * kTwipsPerPixel), m_advances(font())
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -32,7 +43,6 @@ void PictureSurface::setSizeTwips(float width, float height)
     const QSize pixels(qMax(0, int(std::lround(width / kTwipsPerPixel))),
                        qMax(0, int(std::lround(height / kTwipsPerPixel))));
     resize(pixels);
-    invalidateLabelIndex();
     if (!m_raster.isNull() && m_raster.size() != pixels) {
         QImage grown(pixels, QImage::Format_ARGB32_Premultiplied);
         grown.fill(Qt::transparent);
@@ -48,7 +58,6 @@ void PictureSurface::setScale(float x1, float y1, float x2, float y2)
     m_scaleTop = y1;
     m_scaleWidth = x2 - x1;
     m_scaleHeight = y2 - y1;
-    invalidateLabelIndex();
     update();
 }
 
@@ -150,15 +159,13 @@ void PictureSurface::printNumber(float value)
 
 float PictureSurface::textWidth(const QString& text) const
 {
-    const double pxWidth = m_widthTwips / kTwipsPerPixel;
-    return float(fontMetrics().horizontalAdvance(text) * double(m_scaleWidth) / pxWidth);
+    return extentInScale(m_advances.advance(text), m_scaleWidth, m_widthTwips);
 }
 
 float PictureSurface::textHeight(const QString& text) const
 {
-    const double pxHeight = m_heightTwips / kTwipsPerPixel;
     const int lines = int(text.count(QLatin1Char('\n'))) + 1;
-    return float(lines * fontMetrics().height() * double(m_scaleHeight) / pxHeight);
+    return extentInScale(lines * m_advances.lineHeight(), m_scaleHeight, m_heightTwips);
 }
 
 QImage PictureSurface::image() const
@@ -186,7 +193,6 @@ int PictureSurface::addLabelArray(const LabelControl& templ)
 {
     LabelSlot slot{templ, fontMetrics().size(0, templ.caption)};
     m_labels.push_back(LabelArray{templ, {slot}});
-    invalidateLabelIndex();
     return int(m_labels.size()) - 1;
 }
 
@@ -214,9 +220,14 @@ void PictureSurface::createLine(int array, int index)
         throw MissingControl("negative control index");
     if (std::size_t(index) >= a.items.size())
         a.items.resize(std::size_t(index) + 1);
+    const bool marker = array == m_markerLines && isMarker(index);
+    if (marker)
+        catchUpMarker(index);
     LineControl copy = a.templ;
     copy.visible = false;
     a.items[std::size_t(index)] = copy;
+    if (marker)
+        fileMarker(index);
 }
 
 void PictureSurface::createLabel(int array, int index)
@@ -226,9 +237,14 @@ void PictureSurface::createLabel(int array, int index)
         throw MissingControl("negative control index");
     if (std::size_t(index) >= a.items.size())
         a.items.resize(std::size_t(index) + 1);
+    const bool marker = array == m_markerLabels && isMarker(index);
+    if (marker)
+        catchUpMarker(index);
     LabelControl copy = a.templ;
     copy.visible = false;
     a.items[std::size_t(index)] = LabelSlot{copy, fontMetrics().size(0, copy.caption)};
+    if (marker)
+        fileMarker(index);
 }
 
 template <typename Items> static void trimTrailingGaps(Items& items)
@@ -243,6 +259,8 @@ void PictureSurface::destroyLine(int array, int index)
     auto& items = lineArray(array).items;
     items[std::size_t(index)].reset();
     trimTrailingGaps(items);
+    if (array == m_markerLines && isMarker(index))
+        fileMarker(index);
     if (old.visible)
         markDirty(lineRect(old));
 }
@@ -252,10 +270,10 @@ void PictureSurface::destroyLabel(int array, int index)
     label(array, index);
     auto& items = labelArray(array).items;
     const LabelSlot old = *items[std::size_t(index)];
-    if (old.control.visible)
-        indexLabel(old, Target{array, index}, false);
     items[std::size_t(index)].reset();
     trimTrailingGaps(items);
+    if (array == m_markerLabels && isMarker(index))
+        fileMarker(index);
     if (old.control.visible)
         markDirty(labelRect(old));
 }
@@ -294,6 +312,8 @@ const LineControl& PictureSurface::line(int array, int index) const
 {
     if (!hasLine(array, index))
         throw MissingControl("no such line element");
+    if (array == m_markerLines)
+        catchUpMarker(index);
     return *lineArray(array).items[std::size_t(index)];
 }
 
@@ -301,6 +321,8 @@ const LabelControl& PictureSurface::label(int array, int index) const
 {
     if (!hasLabel(array, index))
         throw MissingControl("no such label element");
+    if (array == m_markerLabels)
+        catchUpMarker(index);
     return labelArray(array).items[std::size_t(index)]->control;
 }
 
@@ -308,6 +330,8 @@ void PictureSurface::setLine(int array, int index, const LineControl& value)
 {
     const LineControl old = line(array, index);
     *lineArray(array).items[std::size_t(index)] = value;
+    if (array == m_markerLines && isMarker(index))
+        fileMarker(index);
     if (old.visible)
         markDirty(lineRect(old));
     if (value.visible)
@@ -322,14 +346,12 @@ void PictureSurface::setLabel(int array, int index, const LabelControl& value)
     if (value.caption != slot.control.caption)
         slot.pixelSize = fontMetrics().size(0, value.caption);
     slot.control = value;
-    if (old.control.visible) {
-        indexLabel(old, Target{array, index}, false);
+    if (array == m_markerLabels && isMarker(index))
+        fileMarker(index);
+    if (old.control.visible)
         markDirty(labelRect(old));
-    }
-    if (value.visible) {
-        indexLabel(slot, Target{array, index}, true);
+    if (value.visible)
         markDirty(labelRect(slot));
-    }
 }
 
 void PictureSurface::setLineEnds(int array, int index, float x1, float y1, float x2, float y2)
@@ -376,7 +398,9 @@ QRect PictureSurface::labelRect(const LabelSlot& s) const
 
 void PictureSurface::markDirty(const QRect& r)
 {
-    m_dirty |= r.adjusted(-1, -1, 1, 1);
+    // A region, not one bounding rectangle: a new marker far from the gesture line must not
+    // repaint everything between them.
+    m_dirty += r.adjusted(-1, -1, 1, 1);
     if (m_flushQueued)
         return;
     m_flushQueued = true;
@@ -389,7 +413,7 @@ void PictureSurface::flushDirty()
 {
     m_flushQueued = false;
     update(m_dirty);
-    m_dirty = QRect();
+    m_dirty = QRegion();
 }
 
 // ---- painting ----
@@ -410,11 +434,39 @@ void PictureSurface::paintPicture(QPainter& p, const QRect& exposed) const
     p.drawImage(visible, m_painted, source);
 }
 
+namespace {
+
+// The elements to consider of an array: all of them; of the marker array, its template and
+// the markers listed.
+template <typename T>
+std::vector<const T*> candidates(const std::vector<std::optional<T>>& items, bool markers,
+                                 const std::vector<int>& listed)
+{
+    std::vector<const T*> out;
+    auto take = [&](std::size_t i) {
+        if (i < items.size() && items[i])
+            out.push_back(&*items[i]);
+    };
+    if (!markers) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            take(i);
+        return out;
+    }
+    take(0);
+    for (int n : listed)
+        take(std::size_t(n));
+    return out;
+}
+
+} // namespace
+
 void PictureSurface::paintControls(QPainter& p, const QRect& exposed) const
 {
+    const std::vector<int>& markers = markersNear(QRectF(exposed));
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const LineArray& a : m_lines)
-        for (const auto& item : a.items) {
+        for (const auto* item :
+             candidates(a.items, &a - m_lines.data() == m_markerLines, markers)) {
             if (!item || !item->visible || !lineRect(*item).intersects(exposed))
                 continue;
             p.setPen(QPen(colorFromValue(item->borderColor), 0));
@@ -423,7 +475,8 @@ void PictureSurface::paintControls(QPainter& p, const QRect& exposed) const
     const int ascent = fontMetrics().ascent();
     p.setFont(font());
     for (const LabelArray& a : m_labels)
-        for (const auto& item : a.items) {
+        for (const auto* item :
+             candidates(a.items, &a - m_labels.data() == m_markerLabels, markers)) {
             if (!item || !item->control.visible)
                 continue;
             const QRect r = labelRect(*item);
@@ -445,69 +498,155 @@ void PictureSurface::paintEvent(QPaintEvent* event)
     paintControls(p, exposed);
 }
 
-// ---- mouse ----
+// ---- markers ----
 
-namespace {
-
-constexpr int kCell = 64;
-
-int cellOf(double pixel) { return int(std::floor(pixel / kCell)); }
-
-quint64 cellKey(int cx, int cy) { return (quint64(quint32(cx)) << 32) | quint32(cy); }
-
-} // namespace
-
-void PictureSurface::invalidateLabelIndex() const
+void PictureSurface::setMarkerArrays(int lineArray, int labelArray)
 {
-    m_labelCellsStale = true;
-    m_labelCells.clear();
+    this->lineArray(lineArray);
+    this->labelArray(labelArray);
+    m_markerLines = lineArray;
+    m_markerLabels = labelArray;
+    const std::size_t count = std::max(m_lines[std::size_t(lineArray)].items.size(),
+                                       m_labels[std::size_t(labelArray)].items.size());
+    m_markerSince.assign(count, m_zoomLog.end());
+    refileAllMarkers();
 }
 
-void PictureSurface::indexLabel(const LabelSlot& slot, Target t, bool add) const
+void PictureSurface::zoomMarkers(float to, float from, int markPos)
 {
-    if (m_labelCellsStale)
+    m_zoomLog.append(
+        ZoomStep{to, from, markPos, m_scaleWidth, m_scaleHeight, m_widthTwips, m_heightTwips});
+    const double factor = m_zoomLog.factor();
+    if (m_zoomLog.pending() >= kMaxPendingZooms || !(factor > 0) || !std::isfinite(factor)) {
+        catchUpAllMarkers();
+        m_zoomLog.forgetAll();
+        refileAllMarkers();
+    }
+    update();
+}
+
+void PictureSurface::catchUpMarker(int n) const
+{
+    if (n < 1 || std::size_t(n) >= m_markerSince.size())
         return;
-    const QRect r = labelRect(slot);
-    for (int cx = cellOf(r.left()); cx <= cellOf(r.right()); ++cx)
-        for (int cy = cellOf(r.top()); cy <= cellOf(r.bottom()); ++cy) {
-            std::vector<Target>& cell = m_labelCells[cellKey(cx, cy)];
-            if (add) {
-                cell.push_back(t);
-                continue;
-            }
-            const auto at = std::find_if(cell.begin(), cell.end(), [t](const Target& c) {
-                return c.array == t.array && c.index == t.index;
-            });
-            if (at != cell.end())
-                cell.erase(at);
-        }
+    quint32& since = m_markerSince[std::size_t(n)];
+    if (since == m_zoomLog.end())
+        return;
+    const quint32 from = since;
+    since = m_zoomLog.end();
+    auto& lines = m_lines[std::size_t(m_markerLines)].items;
+    // A label without its line stays where it is, as a zoom skips what does not exist.
+    if (std::size_t(n) >= lines.size() || !lines[std::size_t(n)])
+        return;
+    LineControl& l = *lines[std::size_t(n)];
+    m_zoomLog.replayEnds(l.x1, l.y1, l.x2, l.y2, from);
+    auto& labels = m_labels[std::size_t(m_markerLabels)].items;
+    if (std::size_t(n) >= labels.size() || !labels[std::size_t(n)])
+        return;
+    // Each step places the label afresh from its line, so only the last step counts.
+    const auto at = m_zoomLog.labelPosition(l.x1, l.y1, l.x2, l.y2, QString::number(n), m_advances);
+    labels[std::size_t(n)]->control.left = at.left;
+    labels[std::size_t(n)]->control.top = at.top;
+}
+
+void PictureSurface::catchUpAllMarkers() const
+{
+    for (int n = 1; n < int(m_markerSince.size()); ++n)
+        catchUpMarker(n);
+}
+
+// Files marker n under the picture area its line and label cover, in scale units divided by
+// the zoom factor. A zoom moves a label by at most its own size against its line's middle;
+// markersNear() allows for that.
+void PictureSurface::fileMarker(int n)
+{
+    if (std::size_t(n) >= m_markerSince.size())
+        m_markerSince.resize(std::size_t(n) + 1, m_zoomLog.end());
+    const auto& lines = m_lines[std::size_t(m_markerLines)].items;
+    const auto& labels = m_labels[std::size_t(m_markerLabels)].items;
+    const LineControl* line =
+        std::size_t(n) < lines.size() && lines[std::size_t(n)] ? &*lines[std::size_t(n)] : nullptr;
+    const LabelSlot* label = std::size_t(n) < labels.size() && labels[std::size_t(n)]
+                                 ? &*labels[std::size_t(n)]
+                                 : nullptr;
+    if (!line && !label) {
+        m_markerIndex.remove(n);
+        return;
+    }
+    if (!line) {
+        // Its label does not follow the zoom: keep it where every visit meets it.
+        m_markerIndex.placeApart(n);
+        return;
+    }
+    QRectF area = QRectF(QPointF(line->x1, line->y1), QPointF(line->x2, line->y2)).normalized();
+    if (label) {
+        m_largestLabel = m_largestLabel.expandedTo(label->pixelSize);
+        const double pxWidth = m_widthTwips / kTwipsPerPixel;
+        const double pxHeight = m_heightTwips / kTwipsPerPixel;
+        const QSizeF size(label->pixelSize.width() * double(m_scaleWidth) / pxWidth,
+                          label->pixelSize.height() * double(m_scaleHeight) / pxHeight);
+        area |= QRectF(QPointF(label->control.left, label->control.top), size).normalized();
+    }
+    const double factor = m_zoomLog.factor();
+    m_markerIndex.place(n, QRectF(area.left() / factor, area.top() / factor, area.width() / factor,
+                                  area.height() / factor));
+}
+
+void PictureSurface::refileAllMarkers()
+{
+    m_markerIndex.clear();
+    if (m_markerLines < 0)
+        return;
+    for (int n = 1; n < int(m_markerSince.size()); ++n)
+        fileMarker(n);
+}
+
+const std::vector<int>& PictureSurface::markersNear(const QRectF& pixels) const
+{
+    m_nearby.clear();
+    if (m_markerLines < 0)
+        return m_nearby;
+    const QRectF reach =
+        pixels.adjusted(-(m_largestLabel.width() + kReach), -(m_largestLabel.height() + kReach),
+                        m_largestLabel.width() + kReach, m_largestLabel.height() + kReach);
+    const QRectF units =
+        QRectF(toScale(reach.topLeft()), toScale(reach.bottomRight())).normalized();
+    const double factor = m_zoomLog.factor();
+    m_markerIndex.visit(QRectF(units.left() / factor, units.top() / factor, units.width() / factor,
+                               units.height() / factor),
+                        m_nearby);
+    for (int n : m_nearby)
+        catchUpMarker(n);
+    return m_nearby;
 }
 
 std::optional<PictureSurface::Target> PictureSurface::labelAt(QPointF pixels) const
 {
-    if (m_labelCellsStale) {
-        m_labelCellsStale = false;
-        for (int a = 0; a < int(m_labels.size()); ++a) {
-            const auto& items = m_labels[std::size_t(a)].items;
-            for (int i = 0; i < int(items.size()); ++i)
-                if (items[std::size_t(i)] && items[std::size_t(i)]->control.visible)
-                    indexLabel(*items[std::size_t(i)], Target{a, i}, true);
-        }
-    }
-    const auto cell = m_labelCells.constFind(cellKey(cellOf(pixels.x()), cellOf(pixels.y())));
-    if (cell == m_labelCells.cend())
-        return std::nullopt;
+    const std::vector<int>& markers = markersNear(QRectF(pixels, QSizeF(0, 0)));
+    auto hit = [&](int array, int index) {
+        const auto& items = m_labels[std::size_t(array)].items;
+        const auto& item = items[std::size_t(index)];
+        return item && item->control.visible && QRectF(labelRect(*item)).contains(pixels);
+    };
     // The label drawn last is on top: the highest array, then the highest index.
-    std::optional<Target> top;
-    for (const Target& t : *cell) {
-        const LabelSlot& slot = *m_labels[std::size_t(t.array)].items[std::size_t(t.index)];
-        if (!QRectF(labelRect(slot)).contains(pixels))
+    for (int a = int(m_labels.size()) - 1; a >= 0; --a) {
+        const int highest = int(m_labels[std::size_t(a)].items.size()) - 1;
+        if (a == m_markerLabels) {
+            for (auto n = markers.rbegin(); n != markers.rend(); ++n)
+                if (*n <= highest && hit(a, *n))
+                    return Target{a, *n};
+            if (hit(a, 0))
+                return Target{a, 0};
             continue;
-        if (!top || std::tie(t.array, t.index) > std::tie(top->array, top->index))
-            top = t;
+        }
+        for (int i = highest; i >= 0; --i)
+            if (hit(a, i))
+                return Target{a, i};
     }
-    return top;
+    return std::nullopt;
 }
+
+// ---- mouse ----
 
 void PictureSurface::mousePressEvent(QMouseEvent* event)
 {
@@ -549,6 +688,11 @@ void PictureSurface::mouseReleaseEvent(QMouseEvent* event)
 
 bool PictureSurface::event(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange) {
+        // Markers still to catch up were zoomed in the old font.
+        catchUpAllMarkers();
+        m_advances.setFont(font());
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const auto hit = labelAt(help->pos());
