@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <bit>
@@ -69,6 +70,7 @@ class tst_MarkerZoom : public QObject {
   private slots:
     void lazyZoomMatchesEagerZoom_data();
     void lazyZoomMatchesEagerZoom();
+    void aGestureRepaintsOnlyWhatChanged();
 
   private:
     QTemporaryDir m_dir;
@@ -171,6 +173,49 @@ void tst_MarkerZoom::lazyZoomMatchesEagerZoom()
         QCOMPARE(pic->hasLine(image->lnePart, n), expected.count(n) == 1);
     for (const auto& [n, m] : expected)
         QCOMPARE(bits(read(n)), bits(m));
+}
+
+namespace {
+
+// Collects the areas a widget is asked to repaint.
+class PaintSpy : public QObject {
+  public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+void tst_MarkerZoom::aGestureRepaintsOnlyWhatChanged()
+{
+    auto run = std::make_unique<RunUnderTest>();
+    frmMain* frame = run->frame;
+    run->seams.openAnswers << Fixtures::writeImage(m_dir.filePath("probe.png"), 400, 300);
+    frame->menuOpen->trigger();
+    platform::PictureSurface* pic = frame->picWindow()->pic;
+    QVERIFY(QTest::qWaitForWindowExposed(pic));
+    TestSupport::leftDrag(pic, QPoint(10, 290), QPoint(160, 290));
+    Module1::sngRulerLen = 100;
+    Module1::strMode = Module1::kModeMeasure;
+    QTest::qWait(20);
+
+    PaintSpy spy;
+    pic->installEventFilter(&spy);
+    // The label template stands near (248, 168); the gesture is well away from it.
+    TestSupport::leftDrag(pic, QPoint(300, 250), QPoint(330, 280));
+    QTRY_VERIFY(spy.painted.contains(QPoint(315, 265)));
+    QCOMPARE(frame->counting()->lstview->count(), 1);
+    QVERIFY(!spy.painted.contains(QPoint(260, 190)));
+    QVERIFY(!spy.painted.contains(QPoint(250, 170)));
+    qint64 area = 0;
+    for (const QRect& r : spy.painted)
+        area += qint64(r.width()) * r.height();
+    QVERIFY2(area < 3000, qPrintable(QString::number(area)));
 }
 
 QTEST_MAIN(tst_MarkerZoom)
