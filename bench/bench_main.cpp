@@ -18,10 +18,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
@@ -59,33 +67,127 @@ void resetPeakRss()
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-QPoint gesturePoint(int i, int side)
-{
-    const int span = qMax(64, side - 64);
-    return QPoint(16 + (i * 37) % span, 16 + (i * 101) % span);
-}
-
-void measure(frmPic* image, int count, int firstIndex, std::vector<double>* perThousand, int side)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < count; ++i) {
-        const QPoint from = gesturePoint(firstIndex + i, side);
-        TestSupport::leftDrag(image->pic, from, from + QPoint(9, 12), 1);
-        if ((i + 1) % 1000 == 0) {
-            QCoreApplication::processEvents();
-            perThousand->push_back(ms(t));
-            t.restart();
-        }
-    }
-}
-
 void setScale()
 {
     Module1::sngRulerLen = 100;
     Module1::strRulerUnit = QStringLiteral("nm");
     Module1::strMode = Module1::kModeMeasure;
 }
+
+// Counts the repaints a widget receives and the pixels they cover.
+class PaintCounter : public QObject {
+  public:
+    long paints = 0;
+    double pixels = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += double(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+// Lets queued work and the repaint it asks for run, as the event loop does between inputs.
+void settle(const PaintCounter& counter)
+{
+    const long before = counter.paints;
+    for (int i = 0; i < 4 && counter.paints == before; ++i)
+        QCoreApplication::processEvents();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+long heapBytes()
+{
+#ifdef __GLIBC__
+    return long(mallinfo2().uordblks);
+#else
+    return -1;
+#endif
+}
+
+long rssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "bench: %s\n", what);
+    std::exit(1);
+}
+
+// Markers recorded by gestures on a grid, a screen at a time, scrolled into view as a user
+// would: a press never lands on a label, since labels stand centred on their own gesture,
+// narrower than the grid's columns and shorter than its rows.
+class Recorder {
+  public:
+    static constexpr int kColumn = 32, kRow = 20;
+    static constexpr QPoint kGesture{9, 12};
+
+    Recorder(frmMain& frame, const PaintCounter& counter) : m_frame(frame), m_counter(counter) {}
+
+    // Gestures on the grid cells of `area` (pixels of the picture at zoom 1), one screen at a
+    // time; a paint follows every gesture. Returns the time per thousand.
+    std::vector<double> record(const QRect& area, int count)
+    {
+        frmPic* image = m_frame.picWindow();
+        QMdiArea* mdi = m_frame.mdiArea();
+        const QSize screen = mdi->viewport()->size() - QSize(2 * kColumn, 2 * kRow + 40);
+        const int columns = area.width() / kColumn, rows = area.height() / kRow;
+        const int perScreenX = screen.width() / kColumn, perScreenY = screen.height() / kRow;
+        std::vector<double> thousands;
+        QElapsedTimer t;
+        t.start();
+        int done = 0;
+        for (int sy = 0; sy < rows && done < count; sy += perScreenY)
+            for (int sx = 0; sx < columns && done < count; sx += perScreenX) {
+                const QPoint corner = area.topLeft() + QPoint(sx * kColumn, sy * kRow);
+                showAt(mdi, image->pic, corner);
+                for (int gy = sy; gy < std::min(rows, sy + perScreenY) && done < count; ++gy)
+                    for (int gx = sx; gx < std::min(columns, sx + perScreenX) && done < count;
+                         ++gx) {
+                        const QPoint from =
+                            area.topLeft() + QPoint(gx * kColumn + 8, gy * kRow + 4);
+                        if (!image->pic->visibleRegion().contains(QRect(from, from + kGesture)))
+                            fail("a gesture outside the visible part of the picture");
+                        TestSupport::leftDrag(image->pic, from, from + kGesture, 1);
+                        settle(m_counter);
+                        if (++done % 1000 == 0) {
+                            thousands.push_back(ms(t));
+                            t.restart();
+                        }
+                    }
+            }
+        return thousands;
+    }
+
+    // Scrolls the frame so that `corner` of the picture is near the viewport's top-left.
+    static void showAt(QMdiArea* mdi, QWidget* pic, QPoint corner)
+    {
+        const QPoint at = pic->mapTo(mdi->viewport(), corner);
+        mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->value() + at.x() - 4);
+        mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->value() + at.y() - 4);
+        QCoreApplication::processEvents();
+    }
+
+  private:
+    frmMain& m_frame;
+    const PaintCounter& m_counter;
+};
 
 } // namespace
 
@@ -120,10 +222,16 @@ int main(int argc, char* argv[])
 
     frmMain frame;
     frame.setExitHandler([] {});
-    frame.resize(1600, 1000);
     frame.setWindowState(Qt::WindowNoState);
     frame.show();
     QCoreApplication::processEvents();
+    // Offscreen, a frame maximises to the virtual screen on show(); set its size afterwards.
+    frame.setGeometry(QRect(QPoint(0, 0), QSize(1600, 1000)));
+    QCoreApplication::processEvents();
+    std::printf("Frame %d x %d, picture area %d x %d\n", frame.width(), frame.height(),
+                frame.mdiArea()->viewport()->width(), frame.mdiArea()->viewport()->height());
+    if (frame.size() != QSize(1600, 1000))
+        fail("the frame is not 1600 x 1000");
     frame.grab(); // fonts load on the first paint
 
     seams.nextOpen = jpeg;
@@ -136,52 +244,116 @@ int main(int argc, char* argv[])
                 openMs / decodeMs);
 
     frmPic* image = frame.picWindow();
+    if (!image)
+        fail("the picture did not open");
+    PaintCounter painted;
+    image->pic->installEventFilter(&painted);
+    TestSupport::leftDrag(image->pic, QPoint(20, 40), QPoint(320, 40), 4); // the ruler
     setScale();
-    std::vector<double> thousands;
-    measure(image, 5000, 0, &thousands, side);
-    std::printf("  5,000 particles recorded, %.1f ms per thousand\n",
-                thousands.empty() ? 0.0 : thousands.back());
 
-    // Zoom commands, each followed by one repaint of the 1600 x 1000 frame.
-    double worst = 0;
-    auto zoom = [&](QAction* command, const char* name) {
-        t.restart();
-        command->trigger();
-        QCoreApplication::processEvents();
-        frame.grab();
-        const double took = ms(t);
-        worst = std::max(worst, took);
-        std::printf("  %-10s to %.2f    %8.1f ms\n", name, double(Module1::sngZoom), took);
+    // One zoom step: the command, then the repaint of the frame it causes.
+    struct Step {
+        QAction* command;
+        const char* name;
+    };
+    const std::vector<Step> steps = [&] {
+        std::vector<Step> out;
+        for (int i = 0; i < 8; ++i)
+            out.push_back({frame.menuZoomOut, "enlarge"});
+        out.push_back({frame.menuZoomFull, "original"});
+        for (int i = 0; i < 3; ++i)
+            out.push_back({frame.menuZoomIn, "reduce"});
+        out.push_back({frame.menuZoomFull, "original"});
+        return out;
+    }();
+    // Zoom factors after each step, the times per step over the rounds, and the first pointer
+    // move after each step.
+    struct Rounds {
+        std::vector<float> zoom;
+        std::vector<std::vector<double>> took;
+        std::vector<double> firstMove;
+        double slowest = 0;
+    };
+    auto zoomRounds = [&](int rounds) {
+        Rounds r;
+        r.took.resize(steps.size());
+        QWidget* pic = frame.picWindow()->pic;
+        for (int round = 0; round < rounds; ++round)
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                const long paints = painted.paints;
+                t.restart();
+                steps[i].command->trigger();
+                settle(painted);
+                const double took = ms(t);
+                if (painted.paints == paints)
+                    fail("a zoom step was not painted");
+                r.took[i].push_back(took);
+                r.slowest = std::max(r.slowest, took);
+                if (round == 0)
+                    r.zoom.push_back(Module1::sngZoom);
+                // The first move of the pointer over the picture after the step.
+                const QRect seen = pic->visibleRegion().boundingRect();
+                const QPointF at = seen.center() + QPointF(0.5, 0.25);
+                QMouseEvent move(QEvent::MouseMove, at, pic->mapToGlobal(at), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                t.restart();
+                QCoreApplication::sendEvent(pic, &move);
+                r.firstMove.push_back(ms(t));
+            }
+        return r;
     };
     resetPeakRss();
-    const long before = peakRssMb();
-    for (int i = 0; i < 8; ++i)
-        zoom(frame.menuZoomOut, "enlarge");
-    const long peakAtThree = peakRssMb();
-    zoom(frame.menuZoomFull, "original");
-    for (int i = 0; i < 3; ++i)
-        zoom(frame.menuZoomIn, "reduce");
-    zoom(frame.menuZoomFull, "original");
-    std::printf("  slowest zoom command with repaint: %.1f ms (target < 50)\n", worst);
-    std::printf("  peak memory at zoom 3: %ld MB (before zooming %ld MB); decoded picture %ld MB, "
-                "budget %ld MB\n",
-                peakAtThree, before, decodedMb, decodedMb * 3 / 2 + 150);
+    const long peakBefore = peakRssMb();
+    const Rounds empty = zoomRounds(3);
+    std::printf("  peak memory while zooming to 3 and back: %ld MB (before zooming %ld MB); "
+                "decoded picture %ld MB, budget %ld MB\n",
+                peakRssMb(), peakBefore, decodedMb, decodedMb * 3 / 2 + 150);
 
-    // Recording up to 30,000 particles: the last thousand against the first.
-    frame.menuClose->trigger();
-    QCoreApplication::processEvents();
-    frame.menuOpen->trigger();
-    QCoreApplication::processEvents();
-    image = frame.picWindow();
-    setScale();
-    thousands.clear();
-    measure(image, 30000, 0, &thousands, side);
-    std::printf("  30,000 particles: first thousand %.1f ms, last thousand %.1f ms "
-                "(ratio %.2f; target <= 1.5)\n",
+    // Recording: 30,000 gestures, events processed and the frame painted after each.
+    const int particles = 30000;
+    platform::ListView* records = frame.counting()->lstview;
+    const QRect grid(0, 80, 6400, 3600); // fits the picture area at zoom 0.25
+    const long heapBefore = heapBytes(), rssBefore = rssKb();
+    const long paintsBefore = painted.paints;
+    Recorder recorder(frame, painted);
+    const std::vector<double> thousands = recorder.record(grid, particles);
+    const long heapAfter = heapBytes(), rssAfter = rssKb();
+    if (records->count() != particles)
+        fail("not every gesture was recorded");
+    std::printf("  %d particles recorded by %d gestures, %ld repaints of the picture\n",
+                records->count(), particles, painted.paints - paintsBefore);
+    std::printf("    first 1000: %.1f ms, last 1000: %.1f ms, ratio %.2f (target <= 1.2)\n",
                 thousands.front(), thousands.back(), thousands.back() / thousands.front());
+    std::printf("    memory per particle: %.0f bytes of heap (target < 700), %.0f bytes resident\n",
+                double(heapAfter - heapBefore) / particles,
+                double(rssAfter - rssBefore) * 1024.0 / particles);
+
+    Recorder::showAt(frame.mdiArea(), image->pic, QPoint(0, 0));
+    const Rounds loaded = zoomRounds(5);
+    std::printf("  zoom step with repaint of the %dx%d frame, median of rounds (0 markers: 3 "
+                "rounds, %d markers: 5 rounds)\n",
+                frame.width(), frame.height(), records->count());
+    double worstRatio = 0, quarterRatio = 0, worstMove = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const double a = median(empty.took[i]), b = median(loaded.took[i]);
+        const bool quarter = empty.zoom[i] == 0.25f;
+        (quarter ? quarterRatio : worstRatio) =
+            std::max(quarter ? quarterRatio : worstRatio, b / a);
+        std::printf("    %-9s to %.2f: %7.1f ms with 0, %7.1f ms with %d (ratio %.2f)\n",
+                    steps[i].name, double(empty.zoom[i]), a, b, records->count(), b / a);
+    }
+    for (double m : loaded.firstMove)
+        worstMove = std::max(worstMove, m);
+    std::printf("    worst ratio, 30,000 markers to none: %.2f (target <= 2); "
+                "to zoom 0.25: %.2f (target <= 3)\n",
+                worstRatio, quarterRatio);
+    std::printf("    slowest single step with %d markers: %.1f ms (with 0: %.1f ms)\n",
+                records->count(), loaded.slowest, empty.slowest);
+    std::printf("    first pointer move after a zoom step with %d markers: median %.3f ms, "
+                "worst %.3f ms (target < 2)\n",
+                records->count(), median(loaded.firstMove), worstMove);
 
     // Report with 32,767 records.
-    platform::ListView* records = frame.counting()->lstview;
     records->clearRows();
     for (int n = 1; n <= 32767; ++n)
         records->setSubItem(records->add(n, QString::number(n)), 1,
