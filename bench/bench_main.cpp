@@ -135,7 +135,7 @@ long rssKb()
 // narrower than the grid's columns and shorter than its rows.
 class Recorder {
   public:
-    static constexpr int kColumn = 32, kRow = 20;
+    static constexpr int kColumn = 48, kRow = 44;
     static constexpr QPoint kGesture{9, 12};
 
     Recorder(frmMain& frame, const PaintCounter& counter) : m_frame(frame), m_counter(counter) {}
@@ -165,6 +165,7 @@ class Recorder {
                         if (!image->pic->visibleRegion().contains(QRect(from, from + kGesture)))
                             fail("a gesture outside the visible part of the picture");
                         TestSupport::leftDrag(image->pic, from, from + kGesture, 1);
+                        starts.push_back(from);
                         settle(m_counter);
                         if (++done % 1000 == 0) {
                             thousands.push_back(ms(t));
@@ -174,6 +175,8 @@ class Recorder {
             }
         return thousands;
     }
+
+    std::vector<QPoint> starts; // of every gesture, in pixels at zoom 1
 
     // Scrolls the frame so that `corner` of the picture is near the viewport's top-left.
     static void showAt(QMdiArea* mdi, QWidget* pic, QPoint corner)
@@ -270,6 +273,7 @@ int main(int argc, char* argv[])
     // move after each step.
     struct Rounds {
         std::vector<float> zoom;
+        std::vector<QRect> seen; // the visible part of the picture, in its own pixels
         std::vector<std::vector<double>> took;
         std::vector<double> firstMove;
         double slowest = 0;
@@ -289,8 +293,12 @@ int main(int argc, char* argv[])
                     fail("a zoom step was not painted");
                 r.took[i].push_back(took);
                 r.slowest = std::max(r.slowest, took);
-                if (round == 0)
+                if (round == 0) {
                     r.zoom.push_back(Module1::sngZoom);
+                    const QRectF shown = pic->visibleRegion().boundingRect();
+                    const double z = Module1::sngZoom;
+                    r.seen.push_back(QRectF(shown.topLeft() / z, shown.size() / z).toRect());
+                }
                 // The first move of the pointer over the picture after the step.
                 const QRect seen = pic->visibleRegion().boundingRect();
                 const QPointF at = seen.center() + QPointF(0.5, 0.25);
@@ -312,10 +320,11 @@ int main(int argc, char* argv[])
     // Recording: 30,000 gestures, events processed and the frame painted after each.
     const int particles = 30000;
     platform::ListView* records = frame.counting()->lstview;
-    const QRect grid(0, 80, 6400, 3600); // fits the picture area at zoom 0.25
+    const QRect grid(0, 0, side - Recorder::kColumn, side - Recorder::kRow);
     const long heapBefore = heapBytes(), rssBefore = rssKb();
     const long paintsBefore = painted.paints;
     Recorder recorder(frame, painted);
+    recorder.starts.reserve(std::size_t(particles));
     const std::vector<double> thousands = recorder.record(grid, particles);
     const long heapAfter = heapBytes(), rssAfter = rssKb();
     if (records->count() != particles)
@@ -339,8 +348,11 @@ int main(int argc, char* argv[])
         const bool quarter = empty.zoom[i] == 0.25f;
         (quarter ? quarterRatio : worstRatio) =
             std::max(quarter ? quarterRatio : worstRatio, b / a);
-        std::printf("    %-9s to %.2f: %7.1f ms with 0, %7.1f ms with %d (ratio %.2f)\n",
-                    steps[i].name, double(empty.zoom[i]), a, b, records->count(), b / a);
+        const long inView = std::count_if(recorder.starts.begin(), recorder.starts.end(),
+                                          [&](QPoint p) { return loaded.seen[i].contains(p); });
+        std::printf("    %-9s to %.2f: %7.1f ms with 0, %7.1f ms with %d (ratio %.2f), "
+                    "%ld markers in view\n",
+                    steps[i].name, double(empty.zoom[i]), a, b, records->count(), b / a, inView);
     }
     for (double m : loaded.firstMove)
         worstMove = std::max(worstMove, m);

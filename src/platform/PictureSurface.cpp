@@ -30,7 +30,7 @@ constexpr int kReach = 4;
 } // namespace
 
 PictureSurface::PictureSurface(QWidget* parent)
-    : QWidget(parent), m_markerIndex(64 * kTwipsPerPixel), m_advances(font())
+    : QWidget(parent), m_markerIndex(64 * kTwipsPerPixel), m_advances(font()), m_labelGlyphs(font())
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -482,9 +482,10 @@ void PictureSurface::paintControls(QPainter& p, const QRect& exposed) const
             const QRect r = labelRect(*item);
             if (!r.intersects(exposed))
                 continue;
-            p.setPen(colorFromValue(item->control.foreColor));
-            p.drawText(QPointF(r.left(), r.top() + ascent), item->control.caption);
+            m_labelGlyphs.draw(p, item->control.caption, QPointF(r.left(), r.top() + ascent),
+                               colorFromValue(item->control.foreColor));
         }
+    m_labelGlyphs.finish(p);
 }
 
 void PictureSurface::paintEvent(QPaintEvent* event)
@@ -544,7 +545,7 @@ void PictureSurface::catchUpMarker(int n) const
     if (std::size_t(n) >= labels.size() || !labels[std::size_t(n)])
         return;
     // Each step places the label afresh from its line, so only the last step counts.
-    const auto at = m_zoomLog.labelPosition(l.x1, l.y1, l.x2, l.y2, QString::number(n), m_advances);
+    const auto at = m_zoomLog.labelPosition(l.x1, l.y1, l.x2, l.y2, n, m_advances);
     labels[std::size_t(n)]->control.left = at.left;
     labels[std::size_t(n)]->control.top = at.top;
 }
@@ -692,6 +693,7 @@ bool PictureSurface::event(QEvent* event)
         // Markers still to catch up were zoomed in the old font.
         catchUpAllMarkers();
         m_advances.setFont(font());
+        m_labelGlyphs.setFont(font());
     }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LabelGlyphs.h"
 #include "platform/MarkerIndex.h"
 #include "platform/TextAdvances.h"
 #include "platform/ZoomLog.h"
@@ -204,6 +205,7 @@ class PictureSurface : public QWidget {
     QSize m_largestLabel; // in pixels, of any marker label
     mutable std::vector<int> m_nearby;
     TextAdvances m_advances;
+    mutable LabelGlyphs m_labelGlyphs;
 
     std::optional<Target> m_capture;
     QRegion m_dirty;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QString>
+#include <vector>
 
 namespace platform {
 
@@ -19,12 +20,18 @@ class TextAdvances {
     // Forgets every advance measured in the old font.
     void setFont(const QFont& font);
     int advance(const QString& text) const;
+    // The advance of a whole number's text ("0", "17", "32767"), which is found without
+    // forming the text once it has been measured.
+    int numberAdvance(int number) const;
     int lineHeight() const { return m_metrics.height(); }
 
   private:
-    // Far more than the numbers a picture can carry; only a runaway caller reaches it.
-    static constexpr qsizetype kMaxEntries = 1 << 16;
+    // Numbers up to this are kept by their value, four bytes each.
+    static constexpr int kMaxNumber = 65535;
+    // Far more texts than the report draws; only a runaway caller reaches it.
+    static constexpr qsizetype kMaxEntries = 1 << 12;
     QFontMetrics m_metrics;
+    mutable std::vector<int> m_numbers; // -1: not measured yet
     mutable QHash<QString, int> m_advances;
 };
 

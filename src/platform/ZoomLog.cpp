@@ -23,11 +23,10 @@ void ZoomLog::replayEnds(float& x1, float& y1, float& x2, float& y2, quint32 sin
 }
 
 Measurement::LabelPosition ZoomLog::labelPosition(float x1, float y1, float x2, float y2,
-                                                  const QString& numberText,
-                                                  const TextAdvances& advances) const
+                                                  int number, const TextAdvances& advances) const
 {
     const ZoomStep& s = m_steps.back();
-    const float w = extentInScale(advances.advance(numberText), s.scaleWidth, s.widthTwips);
+    const float w = extentInScale(advances.numberAdvance(number), s.scaleWidth, s.widthTwips);
     const float h = extentInScale(advances.lineHeight(), s.scaleHeight, s.heightTwips);
     return Measurement::placeLabel(x1, y1, x2, y2, w, h, s.markPos);
 }

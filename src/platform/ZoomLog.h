@@ -32,9 +32,8 @@ class ZoomLog {
     void append(const ZoomStep& step);
     // The steps from `since` on applied to a line's ends, one after the other.
     void replayEnds(float& x1, float& y1, float& x2, float& y2, quint32 since) const;
-    // The label rule of the last step for a line's ends and its number text.
-    Measurement::LabelPosition labelPosition(float x1, float y1, float x2, float y2,
-                                             const QString& numberText,
+    // The label rule of the last step for a line's ends and the text of `number`.
+    Measurement::LabelPosition labelPosition(float x1, float y1, float x2, float y2, int number,
                                              const TextAdvances& advances) const;
     // Drops every step; the caller has brought every element to end().
     void forgetAll();

@@ -1,10 +1,12 @@
 #include "core/Measurement.h"
 #include "core/Zoom.h"
+#include "platform/LabelGlyphs.h"
 #include "platform/MarkerIndex.h"
 #include "platform/PictureSurface.h"
 #include "platform/TextAdvances.h"
 #include "platform/ZoomLog.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <limits>
@@ -29,6 +31,8 @@ class tst_Markers : public QObject {
     void logReplaysEveryMissedStep();
     void advancesAreTheFontsAdvances_data();
     void advancesAreTheFontsAdvances();
+    void labelsLookAsTheirTextDrawn_data();
+    void labelsLookAsTheirTextDrawn();
     void markersDrawnAndHitWhereTheyStand_data();
     void markersDrawnAndHitWhereTheyStand();
 };
@@ -114,8 +118,7 @@ void tst_Markers::logReplaysEveryMissedStep()
     log.replayEnds(lazy[0], lazy[1], lazy[2], lazy[3], quint32(since));
     for (int i = 0; i < 4; ++i)
         QCOMPARE(lazy[i], eager[i]);
-    const auto at =
-        log.labelPosition(lazy[0], lazy[1], lazy[2], lazy[3], QStringLiteral("318"), advances);
+    const auto at = log.labelPosition(lazy[0], lazy[1], lazy[2], lazy[3], 318, advances);
     const auto rule =
         Measurement::placeLabel(eager[0], eager[1], eager[2], eager[3], w, h, markPos);
     QCOMPARE(at.left, rule.left);
@@ -159,6 +162,49 @@ void tst_Markers::advancesAreTheFontsAdvances()
     s.setFont(larger);
     QCOMPARE(s.textWidth(text), float(QFontMetrics(larger).horizontalAdvance(text) *
                                       double(scaleWidth) / (widthTwips / 15.0)));
+}
+
+// ---- label glyphs ----
+
+void tst_Markers::labelsLookAsTheirTextDrawn_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("font");
+    QTest::newRow("numbers, one colour") << QStringList{"1", "12", "307", "4096", "32767"} << "";
+    QTest::newRow("numbers over each other") << QStringList{"88", "18", "81", "11111"} << "";
+    QTest::newRow("not only digits") << QStringList{"12", "1a2", "007", "-3", "", "颗粒 5"} << "";
+    QTest::newRow("another font") << QStringList{"1", "23", "32767"} << "WenQuanYi Micro Hei";
+}
+
+// Drawn in batches, the labels carry the pixels the painter gives their texts one by one.
+void tst_Markers::labelsLookAsTheirTextDrawn()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, font);
+    QFont f;
+    if (!font.isEmpty())
+        f.setFamily(font);
+    f.setPointSize(11);
+    platform::LabelGlyphs glyphs(f);
+    QVERIFY(glyphs.batchesDigits());
+    const QColor colours[] = {Qt::red, Qt::red, Qt::blue, QColor(0x00FFFF)};
+    QImage batched(240, 60, QImage::Format_RGB32), alone(240, 60, QImage::Format_RGB32);
+    batched.fill(Qt::gray);
+    alone.fill(Qt::gray);
+    {
+        QPainter p(&batched), q(&alone);
+        p.setFont(f);
+        q.setFont(f);
+        for (int i = 0; i < int(texts.size()); ++i) {
+            const QPointF origin(7.0 * i + 3, 20.0 + 3 * (i % 3));
+            const QColor colour = colours[i % 4];
+            glyphs.draw(p, texts[i], origin, colour);
+            q.setPen(colour);
+            q.drawText(origin, texts[i]);
+        }
+        glyphs.finish(p);
+    }
+    QCOMPARE(batched, alone);
 }
 
 // ---- the surface ----
