@@ -130,50 +130,48 @@ long rssKb()
     std::exit(1);
 }
 
-// Markers recorded by gestures on a grid, a screen at a time, scrolled into view as a user
-// would: a press never lands on a label, since labels stand centred on their own gesture,
-// narrower than the grid's columns and shorter than its rows.
+// Markers recorded by gestures on a grid over the picture, a screen at a time, scrolled into
+// view as a user would. A press never lands on a label: labels stand centred on their own
+// gesture, narrower than the grid's columns and shorter than its rows.
 class Recorder {
   public:
     static constexpr int kColumn = 48, kRow = 44;
     static constexpr QPoint kGesture{9, 12};
 
-    Recorder(frmMain& frame, const PaintCounter& counter) : m_frame(frame), m_counter(counter) {}
-
-    // Gestures on the grid cells of `area` (pixels of the picture at zoom 1), one screen at a
-    // time; a paint follows every gesture. Returns the time per thousand.
-    std::vector<double> record(const QRect& area, int count)
+    Recorder(frmMain& frame, const PaintCounter& painted, QSize picture)
+        : m_frame(frame), m_painted(painted)
     {
-        frmPic* image = m_frame.picWindow();
-        QMdiArea* mdi = m_frame.mdiArea();
-        const QSize screen = mdi->viewport()->size() - QSize(2 * kColumn, 2 * kRow + 40);
-        const int columns = area.width() / kColumn, rows = area.height() / kRow;
-        const int perScreenX = screen.width() / kColumn, perScreenY = screen.height() / kRow;
-        std::vector<double> thousands;
+        const int columns = (picture.width() - kGesture.x()) / kColumn;
+        const int rows = (picture.height() - kGesture.y()) / kRow;
+        const QSize screen =
+            frame.mdiArea()->viewport()->size() - QSize(2 * kColumn, 2 * kRow + 40);
+        const int acrossScreen = screen.width() / kColumn, downScreen = screen.height() / kRow;
+        for (int sy = 0; sy < rows; sy += downScreen)
+            for (int sx = 0; sx < columns; sx += acrossScreen)
+                for (int gy = sy; gy < std::min(rows, sy + downScreen); ++gy)
+                    for (int gx = sx; gx < std::min(columns, sx + acrossScreen); ++gx)
+                        m_order.push_back(QPoint(gx * kColumn + 8, gy * kRow + 4));
+    }
+
+    // The next gesture, with the events it causes processed and the picture painted; the
+    // scrolling to a new screen before it is not counted. Returns its time.
+    double gesture()
+    {
+        if (m_done >= m_order.size())
+            fail("the grid is full");
+        QWidget* pic = m_frame.picWindow()->pic;
+        const QPoint from = m_order[m_done++];
+        if (!pic->visibleRegion().contains(QRect(from, from + kGesture)))
+            showAt(m_frame.mdiArea(), pic, from - QPoint(8, 4));
+        if (!pic->visibleRegion().contains(QRect(from, from + kGesture)))
+            fail("a gesture outside the visible part of the picture");
         QElapsedTimer t;
         t.start();
-        int done = 0;
-        for (int sy = 0; sy < rows && done < count; sy += perScreenY)
-            for (int sx = 0; sx < columns && done < count; sx += perScreenX) {
-                const QPoint corner = area.topLeft() + QPoint(sx * kColumn, sy * kRow);
-                showAt(mdi, image->pic, corner);
-                for (int gy = sy; gy < std::min(rows, sy + perScreenY) && done < count; ++gy)
-                    for (int gx = sx; gx < std::min(columns, sx + perScreenX) && done < count;
-                         ++gx) {
-                        const QPoint from =
-                            area.topLeft() + QPoint(gx * kColumn + 8, gy * kRow + 4);
-                        if (!image->pic->visibleRegion().contains(QRect(from, from + kGesture)))
-                            fail("a gesture outside the visible part of the picture");
-                        TestSupport::leftDrag(image->pic, from, from + kGesture, 1);
-                        starts.push_back(from);
-                        settle(m_counter);
-                        if (++done % 1000 == 0) {
-                            thousands.push_back(ms(t));
-                            t.restart();
-                        }
-                    }
-            }
-        return thousands;
+        TestSupport::leftDrag(pic, from, from + kGesture, 1);
+        settle(m_painted);
+        const double took = ms(t);
+        starts.push_back(from);
+        return took;
     }
 
     std::vector<QPoint> starts; // of every gesture, in pixels at zoom 1
@@ -189,8 +187,60 @@ class Recorder {
 
   private:
     frmMain& m_frame;
-    const PaintCounter& m_counter;
+    const PaintCounter& m_painted;
+    std::vector<QPoint> m_order; // screen by screen
+    std::size_t m_done = 0;
 };
+
+// A frame of 1600 x 1000 with the picture open and a ruler drawn, ready to measure.
+void setUpFrame(frmMain& frame, BenchSeams& seams, const QString& picture)
+{
+    frame.setExitHandler([] {});
+    frame.setWindowState(Qt::WindowNoState);
+    frame.show();
+    QCoreApplication::processEvents();
+    // Offscreen, a frame maximises to the virtual screen on show(); set its size afterwards.
+    frame.setGeometry(QRect(QPoint(0, 0), QSize(1600, 1000)));
+    QCoreApplication::processEvents();
+    if (frame.size() != QSize(1600, 1000))
+        fail("the frame is not 1600 x 1000");
+    frame.grab(); // fonts load on the first paint
+    seams.nextOpen = picture;
+    frame.menuOpen->trigger();
+    QCoreApplication::processEvents();
+    if (!frame.picWindow())
+        fail("the picture did not open");
+    Module1::sngZoom = 1;
+    Module1::strMode = Module1::kModeRuler;
+    TestSupport::leftDrag(frame.picWindow()->pic, QPoint(20, 40), QPoint(320, 40), 4);
+    setScale();
+}
+
+// One zoom step: the command, then the repaint of the frame it causes.
+double zoomStep(QAction* command, const PaintCounter& painted)
+{
+    const long paints = painted.paints;
+    QElapsedTimer t;
+    t.start();
+    command->trigger();
+    settle(painted);
+    const double took = ms(t);
+    if (painted.paints == paints)
+        fail("a zoom step was not painted");
+    return took;
+}
+
+// The first move of the pointer over the middle of the visible picture.
+double firstMove(QWidget* pic)
+{
+    const QPointF at = QRectF(pic->visibleRegion().boundingRect()).center() + QPointF(0.5, 0.25);
+    QMouseEvent move(QEvent::MouseMove, at, pic->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QElapsedTimer t;
+    t.start();
+    QCoreApplication::sendEvent(pic, &move);
+    return ms(t);
+}
 
 } // namespace
 
@@ -223,147 +273,147 @@ int main(int argc, char* argv[])
     const long decodedMb = long(decoded.sizeInBytes() / (1024 * 1024));
     decoded = QImage();
 
-    frmMain frame;
-    frame.setExitHandler([] {});
-    frame.setWindowState(Qt::WindowNoState);
-    frame.show();
-    QCoreApplication::processEvents();
-    // Offscreen, a frame maximises to the virtual screen on show(); set its size afterwards.
-    frame.setGeometry(QRect(QPoint(0, 0), QSize(1600, 1000)));
-    QCoreApplication::processEvents();
-    std::printf("Frame %d x %d, picture area %d x %d\n", frame.width(), frame.height(),
-                frame.mdiArea()->viewport()->width(), frame.mdiArea()->viewport()->height());
-    if (frame.size() != QSize(1600, 1000))
-        fail("the frame is not 1600 x 1000");
-    frame.grab(); // fonts load on the first paint
-
-    seams.nextOpen = jpeg;
+    // Two frames on the same picture: one keeps no markers, the other gets 30,000. Their
+    // gestures and zoom steps alternate, so that both are timed under the same load of a
+    // shared machine. They share the run state, so each is given its own zoom factor back
+    // before it acts.
+    frmMain frame, bare;
     t.restart();
-    frame.menuOpen->trigger();
-    QCoreApplication::processEvents();
+    setUpFrame(frame, seams, jpeg);
     const double openMs = ms(t);
+    std::printf("Frame %d x %d at (%d, %d), picture area %d x %d\n", frame.width(), frame.height(),
+                frame.x(), frame.y(), frame.mdiArea()->viewport()->width(),
+                frame.mdiArea()->viewport()->height());
     std::printf("  decode alone        %8.1f ms\n", decodeMs);
-    std::printf("  File > Open         %8.1f ms   (%.2f x decode; target <= 1.2)\n", openMs,
-                openMs / decodeMs);
-
+    std::printf("  File > Open         %8.1f ms   (%.2f x decode, with showing the frame; "
+                "target <= 1.2)\n",
+                openMs, openMs / decodeMs);
     frmPic* image = frame.picWindow();
-    if (!image)
-        fail("the picture did not open");
-    PaintCounter painted;
+    PaintCounter painted, barePainted;
     image->pic->installEventFilter(&painted);
-    TestSupport::leftDrag(image->pic, QPoint(20, 40), QPoint(320, 40), 4); // the ruler
-    setScale();
 
-    // One zoom step: the command, then the repaint of the frame it causes.
+    // The steps: to 3 and back, down to 0.25 and back.
     struct Step {
-        QAction* command;
+        QAction* loaded;
+        QAction* bare;
         const char* name;
     };
-    const std::vector<Step> steps = [&] {
-        std::vector<Step> out;
-        for (int i = 0; i < 8; ++i)
-            out.push_back({frame.menuZoomOut, "enlarge"});
-        out.push_back({frame.menuZoomFull, "original"});
-        for (int i = 0; i < 3; ++i)
-            out.push_back({frame.menuZoomIn, "reduce"});
-        out.push_back({frame.menuZoomFull, "original"});
-        return out;
-    }();
-    // Zoom factors after each step, the times per step over the rounds, and the first pointer
-    // move after each step.
-    struct Rounds {
-        std::vector<float> zoom;
-        std::vector<QRect> seen; // the visible part of the picture, in its own pixels
-        std::vector<std::vector<double>> took;
-        std::vector<double> firstMove;
-        double slowest = 0;
-    };
-    auto zoomRounds = [&](int rounds) {
-        Rounds r;
-        r.took.resize(steps.size());
-        QWidget* pic = frame.picWindow()->pic;
-        for (int round = 0; round < rounds; ++round)
-            for (std::size_t i = 0; i < steps.size(); ++i) {
-                const long paints = painted.paints;
-                t.restart();
-                steps[i].command->trigger();
-                settle(painted);
-                const double took = ms(t);
-                if (painted.paints == paints)
-                    fail("a zoom step was not painted");
-                r.took[i].push_back(took);
-                r.slowest = std::max(r.slowest, took);
-                if (round == 0) {
-                    r.zoom.push_back(Module1::sngZoom);
-                    const QRectF shown = pic->visibleRegion().boundingRect();
-                    const double z = Module1::sngZoom;
-                    r.seen.push_back(QRectF(shown.topLeft() / z, shown.size() / z).toRect());
-                }
-                // The first move of the pointer over the picture after the step.
-                const QRect seen = pic->visibleRegion().boundingRect();
-                const QPointF at = seen.center() + QPointF(0.5, 0.25);
-                QMouseEvent move(QEvent::MouseMove, at, pic->mapToGlobal(at), Qt::NoButton,
-                                 Qt::NoButton, Qt::NoModifier);
-                t.restart();
-                QCoreApplication::sendEvent(pic, &move);
-                r.firstMove.push_back(ms(t));
-            }
-        return r;
-    };
+    std::vector<Step> steps;
+    for (int i = 0; i < 8; ++i)
+        steps.push_back({frame.menuZoomOut, bare.menuZoomOut, "enlarge"});
+    steps.push_back({frame.menuZoomFull, bare.menuZoomFull, "original"});
+    for (int i = 0; i < 3; ++i)
+        steps.push_back({frame.menuZoomIn, bare.menuZoomIn, "reduce"});
+    steps.push_back({frame.menuZoomFull, bare.menuZoomFull, "original"});
+
     resetPeakRss();
     const long peakBefore = peakRssMb();
-    const Rounds empty = zoomRounds(3);
+    for (const Step& step : steps)
+        zoomStep(step.loaded, painted);
     std::printf("  peak memory while zooming to 3 and back: %ld MB (before zooming %ld MB); "
                 "decoded picture %ld MB, budget %ld MB\n",
                 peakRssMb(), peakBefore, decodedMb, decodedMb * 3 / 2 + 150);
 
-    // Recording: 30,000 gestures, events processed and the frame painted after each.
-    const int particles = 30000;
-    platform::ListView* records = frame.counting()->lstview;
-    const QRect grid(0, 0, side - Recorder::kColumn, side - Recorder::kRow);
+    setUpFrame(bare, seams, jpeg);
+    bare.picWindow()->pic->installEventFilter(&barePainted);
+    std::printf("Second frame, kept without markers: %d x %d\n", bare.width(), bare.height());
+
+    // Recording: 30,000 gestures on one frame, a paint after each. The last thousand alternate
+    // with the first thousand on the other frame.
+    const int particles = 30000, compared = 1000;
+    const QSize pictureSize = image->picOrg->picture().size();
+    Recorder recorder(frame, painted, pictureSize), bareRecorder(bare, barePainted, pictureSize);
+    recorder.starts.reserve(std::size_t(particles));
     const long heapBefore = heapBytes(), rssBefore = rssKb();
     const long paintsBefore = painted.paints;
-    Recorder recorder(frame, painted);
-    recorder.starts.reserve(std::size_t(particles));
-    const std::vector<double> thousands = recorder.record(grid, particles);
-    const long heapAfter = heapBytes(), rssAfter = rssKb();
-    if (records->count() != particles)
-        fail("not every gesture was recorded");
-    std::printf("  %d particles recorded by %d gestures, %ld repaints of the picture\n",
-                records->count(), particles, painted.paints - paintsBefore);
-    std::printf("    first 1000: %.1f ms, last 1000: %.1f ms, ratio %.2f (target <= 1.2)\n",
-                thousands.front(), thousands.back(), thousands.back() / thousands.front());
-    std::printf("    memory per particle: %.0f bytes of heap (target < 700), %.0f bytes resident\n",
-                double(heapAfter - heapBefore) / particles,
-                double(rssAfter - rssBefore) * 1024.0 / particles);
-
-    Recorder::showAt(frame.mdiArea(), image->pic, QPoint(0, 0));
-    const Rounds loaded = zoomRounds(5);
-    std::printf("  zoom step with repaint of the %dx%d frame, median of rounds (0 markers: 3 "
-                "rounds, %d markers: 5 rounds)\n",
-                frame.width(), frame.height(), records->count());
-    double worstRatio = 0, quarterRatio = 0, worstMove = 0;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const double a = median(empty.took[i]), b = median(loaded.took[i]);
-        const bool quarter = empty.zoom[i] == 0.25f;
-        (quarter ? quarterRatio : worstRatio) =
-            std::max(quarter ? quarterRatio : worstRatio, b / a);
-        const long inView = std::count_if(recorder.starts.begin(), recorder.starts.end(),
-                                          [&](QPoint p) { return loaded.seen[i].contains(p); });
-        std::printf("    %-9s to %.2f: %7.1f ms with 0, %7.1f ms with %d (ratio %.2f), "
-                    "%ld markers in view\n",
-                    steps[i].name, double(empty.zoom[i]), a, b, records->count(), b / a, inView);
+    std::vector<double> thousands(1, 0.0);
+    for (int i = 0; i < particles - compared; ++i) {
+        thousands.back() += recorder.gesture();
+        if ((i + 1) % 1000 == 0)
+            thousands.push_back(0.0);
     }
-    for (double m : loaded.firstMove)
-        worstMove = std::max(worstMove, m);
-    std::printf("    worst ratio, 30,000 markers to none: %.2f (target <= 2); "
-                "to zoom 0.25: %.2f (target <= 3)\n",
-                worstRatio, quarterRatio);
-    std::printf("    slowest single step with %d markers: %.1f ms (with 0: %.1f ms)\n",
-                records->count(), loaded.slowest, empty.slowest);
-    std::printf("    first pointer move after a zoom step with %d markers: median %.3f ms, "
-                "worst %.3f ms (target < 2)\n",
-                records->count(), median(loaded.firstMove), worstMove);
+    const long heapAfter = heapBytes(), rssAfter = rssKb();
+    double firstThousand = 0, lastThousand = 0;
+    for (int i = 0; i < compared; ++i) {
+        firstThousand += bareRecorder.gesture();
+        lastThousand += recorder.gesture();
+    }
+    platform::ListView* records = frame.counting()->lstview;
+    platform::ListView* bareRecords = bare.counting()->lstview;
+    if (records->count() != particles || bareRecords->count() != compared)
+        fail("not every gesture was recorded");
+    std::printf("  %d particles recorded by %d gestures on a %d x %d px grid, %ld repaints of "
+                "the picture\n",
+                records->count(), particles, Recorder::kColumn, Recorder::kRow,
+                painted.paints - paintsBefore);
+    std::printf("    gestures 29,001-30,000 took %.1f ms; the first 1000 on the other frame, "
+                "alternating with them, %.1f ms: ratio %.2f (target <= 1.2)\n",
+                lastThousand, firstThousand, lastThousand / firstThousand);
+    std::printf("    one after the other on one frame: first 1000 %.1f ms, 28,001-29,000 %.1f ms\n",
+                thousands.front(), thousands[thousands.size() - 2]);
+    const int measured = particles - compared;
+    std::printf("    memory per particle over %d recordings: %.0f bytes of heap (target < 700), "
+                "%.0f bytes resident\n",
+                measured, double(heapAfter - heapBefore) / measured,
+                double(rssAfter - rssBefore) * 1024.0 / measured);
+
+    // The other frame goes back to no markers.
+    while (bareRecords->count() > 0) {
+        Module1::intSelPart = qint16(bareRecords->text(1).toInt());
+        bare.menuDel->trigger();
+    }
+    Recorder::showAt(frame.mdiArea(), image->pic, QPoint(0, 0));
+    Recorder::showAt(bare.mdiArea(), bare.picWindow()->pic, QPoint(0, 0));
+
+    const int rounds = 7;
+    std::vector<std::vector<double>> withNone(steps.size()), withAll(steps.size()),
+        ratios(steps.size());
+    std::vector<float> zoomAfter(steps.size());
+    std::vector<QRect> seen(steps.size()); // visible part of the picture, in its own pixels
+    std::vector<double> moves;
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const float zoom = Module1::sngZoom;
+            const double none = zoomStep(steps[i].bare, barePainted);
+            Module1::sngZoom = zoom;
+            const double all = zoomStep(steps[i].loaded, painted);
+            moves.push_back(firstMove(image->pic));
+            withNone[i].push_back(none);
+            withAll[i].push_back(all);
+            ratios[i].push_back(all / none);
+            zoomAfter[i] = Module1::sngZoom;
+            const QRectF shown = image->pic->visibleRegion().boundingRect();
+            seen[i] = QRectF(shown.topLeft() / zoomAfter[i], shown.size() / zoomAfter[i]).toRect();
+        }
+    std::printf("  zoom step with the repaint it causes, 0 against %d markers, alternating, "
+                "medians of %d rounds\n",
+                records->count(), rounds);
+    double worstRatio = 0, quarterRatio = 0, slowest = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const long inView = std::count_if(recorder.starts.begin(), recorder.starts.end(),
+                                          [&](QPoint p) { return seen[i].contains(p); });
+        const double ratio = median(ratios[i]);
+        if (zoomAfter[i] == 0.25f)
+            quarterRatio = std::max(quarterRatio, ratio);
+        else
+            worstRatio = std::max(worstRatio, ratio);
+        for (double v : withAll[i])
+            slowest = std::max(slowest, v);
+        std::printf("    %-9s to %.2f: %6.1f ms with 0, %6.1f ms with %d (%5ld in view): "
+                    "ratio %.2f\n",
+                    steps[i].name, double(zoomAfter[i]), median(withNone[i]), median(withAll[i]),
+                    records->count(), inView, ratio);
+    }
+    std::printf("    worst ratio of a step with %d markers to the step with none: %.2f "
+                "(target <= 2); to zoom 0.25: %.2f (target <= 3)\n",
+                records->count(), worstRatio, quarterRatio);
+    std::printf("    slowest single step with %d markers: %.1f ms (every 64th command also "
+                "brings every marker up to date)\n",
+                records->count(), slowest);
+    std::printf("    first pointer move after a zoom step with %d markers: median %.3f ms, worst "
+                "%.3f ms of %zu (target < 2)\n",
+                records->count(), median(moves), *std::max_element(moves.begin(), moves.end()),
+                moves.size());
 
     // Report with 32,767 records.
     records->clearRows();
