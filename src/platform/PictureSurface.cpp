@@ -464,12 +464,16 @@ void PictureSurface::paintControls(QPainter& p, const QRect& exposed) const
 {
     const std::vector<int>& markers = markersNear(QRectF(exposed));
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // A new pen costs several times the line it draws: set it when the colour changes.
+    std::optional<qint32> penColor;
     for (const LineArray& a : m_lines)
         for (const auto* item :
              candidates(a.items, &a - m_lines.data() == m_markerLines, markers)) {
             if (!item || !item->visible || !lineRect(*item).intersects(exposed))
                 continue;
-            p.setPen(QPen(colorFromValue(item->borderColor), 0));
+            if (penColor != item->borderColor)
+                p.setPen(QPen(colorFromValue(item->borderColor), 0));
+            penColor = item->borderColor;
             p.drawLine(QLineF(toPixels(item->x1, item->y1), toPixels(item->x2, item->y2)));
         }
     const int ascent = fontMetrics().ascent();
