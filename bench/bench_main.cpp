@@ -334,21 +334,27 @@ int main(int argc, char* argv[])
     }
     const long heapAfter = heapBytes(), rssAfter = rssKb();
     double firstThousand = 0, lastThousand = 0;
+    std::vector<double> firstEach, lastEach;
     for (int i = 0; i < compared; ++i) {
-        firstThousand += bareRecorder.gesture();
-        lastThousand += recorder.gesture();
+        firstEach.push_back(bareRecorder.gesture());
+        lastEach.push_back(recorder.gesture());
+        firstThousand += firstEach.back();
+        lastThousand += lastEach.back();
     }
     platform::ListView* records = frame.counting()->lstview;
     platform::ListView* bareRecords = bare.counting()->lstview;
     if (records->count() != particles || bareRecords->count() != compared)
         fail("not every gesture was recorded");
     std::printf("  %d particles recorded by %d gestures on a %d x %d px grid, %ld repaints of "
-                "the picture\n",
+                "the picture (the instant record window %s)\n",
                 records->count(), particles, Recorder::kColumn, Recorder::kRow,
-                painted.paints - paintsBefore);
+                painted.paints - paintsBefore,
+                frame.counting()->isMinimized() ? "minimised, as it starts" : "shown");
     std::printf("    gestures 29,001-30,000 took %.1f ms; the first 1000 on the other frame, "
                 "alternating with them, %.1f ms: ratio %.2f (target <= 1.2)\n",
                 lastThousand, firstThousand, lastThousand / firstThousand);
+    std::printf("    median gesture: %.3f ms of the last 1000, %.3f ms of the first: ratio %.2f\n",
+                median(lastEach), median(firstEach), median(lastEach) / median(firstEach));
     std::printf("    one after the other on one frame: first 1000 %.1f ms, 28,001-29,000 %.1f ms\n",
                 thousands.front(), thousands[thousands.size() - 2]);
     const int measured = particles - compared;
