@@ -33,6 +33,7 @@ class tst_Markers : public QObject {
     void advancesAreTheFontsAdvances();
     void labelsLookAsTheirTextDrawn_data();
     void labelsLookAsTheirTextDrawn();
+    void aPendingZoomKeepsTheFontItWasMadeIn();
     void markersDrawnAndHitWhereTheyStand_data();
     void markersDrawnAndHitWhereTheyStand();
 };
@@ -208,6 +209,34 @@ void tst_Markers::labelsLookAsTheirTextDrawn()
 }
 
 // ---- the surface ----
+
+// A label placed by a zoom step that nobody has read yet stands where the font of that moment
+// put it, even when the font changes before it is read.
+void tst_Markers::aPendingZoomKeepsTheFontItWasMadeIn()
+{
+    PictureSurface s;
+    s.setSizeTwips(3000, 3000);
+    s.setScale(0, 0, 3000, 3000);
+    const int lines = s.addLineArray(LineControl{});
+    const int labels = s.addLabelArray(LabelControl{});
+    s.setMarkerArrays(lines, labels);
+    s.createLine(lines, 12345);
+    s.setLine(lines, 12345, LineControl{300, 450, 900, 1200, 0xFF0000, true});
+    s.createLabel(labels, 12345);
+    s.setLabel(labels, 12345, LabelControl{0, 0, QStringLiteral("12345"), 0x0000FF, true, {}});
+    s.setSizeTwips(6000, 6000);
+    s.setScale(0, 0, 6000, 6000);
+    s.zoomMarkers(2, 1, 0);
+    const float w = s.textWidth(QStringLiteral("12345"));
+    const float h = s.textHeight(QStringLiteral("12345"));
+    QFont larger = s.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    s.setFont(larger);
+    QVERIFY(s.textWidth(QStringLiteral("12345")) > w);
+    const auto at = Measurement::placeLabel(600, 900, 1800, 2400, w, h, 0);
+    QCOMPARE(s.label(labels, 12345).left, at.left);
+    QCOMPARE(s.label(labels, 12345).top, at.top);
+}
 
 void tst_Markers::markersDrawnAndHitWhereTheyStand_data()
 {
