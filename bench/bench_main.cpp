@@ -18,10 +18,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
@@ -59,32 +67,179 @@ void resetPeakRss()
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-QPoint gesturePoint(int i, int side)
-{
-    const int span = qMax(64, side - 64);
-    return QPoint(16 + (i * 37) % span, 16 + (i * 101) % span);
-}
-
-void measure(frmPic* image, int count, int firstIndex, std::vector<double>* perThousand, int side)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < count; ++i) {
-        const QPoint from = gesturePoint(firstIndex + i, side);
-        TestSupport::leftDrag(image->pic, from, from + QPoint(9, 12), 1);
-        if ((i + 1) % 1000 == 0) {
-            QCoreApplication::processEvents();
-            perThousand->push_back(ms(t));
-            t.restart();
-        }
-    }
-}
-
 void setScale()
 {
     Module1::sngRulerLen = 100;
     Module1::strRulerUnit = QStringLiteral("nm");
     Module1::strMode = Module1::kModeMeasure;
+}
+
+// Counts the repaints a widget receives and the pixels they cover.
+class PaintCounter : public QObject {
+  public:
+    long paints = 0;
+    double pixels = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += double(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+// Lets queued work and the repaint it asks for run, as the event loop does between inputs.
+void settle(const PaintCounter& counter)
+{
+    const long before = counter.paints;
+    for (int i = 0; i < 4 && counter.paints == before; ++i)
+        QCoreApplication::processEvents();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+long heapBytes()
+{
+#ifdef __GLIBC__
+    return long(mallinfo2().uordblks);
+#else
+    return -1;
+#endif
+}
+
+long rssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "bench: %s\n", what);
+    std::exit(1);
+}
+
+// Markers recorded by gestures on a grid over the picture, a screen at a time, scrolled into
+// view as a user would. A press never lands on a label: labels stand centred on their own
+// gesture, narrower than the grid's columns and shorter than its rows.
+class Recorder {
+  public:
+    static constexpr int kColumn = 48, kRow = 44;
+    static constexpr QPoint kGesture{9, 12};
+
+    Recorder(frmMain& frame, const PaintCounter& painted, QSize picture)
+        : m_frame(frame), m_painted(painted)
+    {
+        const int columns = (picture.width() - kGesture.x()) / kColumn;
+        const int rows = (picture.height() - kGesture.y()) / kRow;
+        const QSize screen =
+            frame.mdiArea()->viewport()->size() - QSize(2 * kColumn, 2 * kRow + 40);
+        const int acrossScreen = screen.width() / kColumn, downScreen = screen.height() / kRow;
+        for (int sy = 0; sy < rows; sy += downScreen)
+            for (int sx = 0; sx < columns; sx += acrossScreen)
+                for (int gy = sy; gy < std::min(rows, sy + downScreen); ++gy)
+                    for (int gx = sx; gx < std::min(columns, sx + acrossScreen); ++gx)
+                        m_order.push_back(QPoint(gx * kColumn + 8, gy * kRow + 4));
+    }
+
+    // The next gesture, with the events it causes processed and the picture painted; the
+    // scrolling to a new screen before it is not counted. Returns its time.
+    double gesture()
+    {
+        if (m_done >= m_order.size())
+            fail("the grid is full");
+        QWidget* pic = m_frame.picWindow()->pic;
+        const QPoint from = m_order[m_done++];
+        if (!pic->visibleRegion().contains(QRect(from, from + kGesture)))
+            showAt(m_frame.mdiArea(), pic, from - QPoint(8, 4));
+        if (!pic->visibleRegion().contains(QRect(from, from + kGesture)))
+            fail("a gesture outside the visible part of the picture");
+        QElapsedTimer t;
+        t.start();
+        TestSupport::leftDrag(pic, from, from + kGesture, 1);
+        settle(m_painted);
+        const double took = ms(t);
+        starts.push_back(from);
+        return took;
+    }
+
+    std::vector<QPoint> starts; // of every gesture, in pixels at zoom 1
+
+    // Scrolls the frame so that `corner` of the picture is near the viewport's top-left.
+    static void showAt(QMdiArea* mdi, QWidget* pic, QPoint corner)
+    {
+        const QPoint at = pic->mapTo(mdi->viewport(), corner);
+        mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->value() + at.x() - 4);
+        mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->value() + at.y() - 4);
+        QCoreApplication::processEvents();
+    }
+
+  private:
+    frmMain& m_frame;
+    const PaintCounter& m_painted;
+    std::vector<QPoint> m_order; // screen by screen
+    std::size_t m_done = 0;
+};
+
+// A frame of 1600 x 1000 with the picture open and a ruler drawn, ready to measure.
+void setUpFrame(frmMain& frame, BenchSeams& seams, const QString& picture)
+{
+    frame.setExitHandler([] {});
+    frame.setWindowState(Qt::WindowNoState);
+    frame.show();
+    QCoreApplication::processEvents();
+    // Offscreen, a frame maximises to the virtual screen on show(); set its size afterwards.
+    frame.setGeometry(QRect(QPoint(0, 0), QSize(1600, 1000)));
+    QCoreApplication::processEvents();
+    if (frame.size() != QSize(1600, 1000))
+        fail("the frame is not 1600 x 1000");
+    frame.grab(); // fonts load on the first paint
+    seams.nextOpen = picture;
+    frame.menuOpen->trigger();
+    QCoreApplication::processEvents();
+    if (!frame.picWindow())
+        fail("the picture did not open");
+    Module1::sngZoom = 1;
+    Module1::strMode = Module1::kModeRuler;
+    TestSupport::leftDrag(frame.picWindow()->pic, QPoint(20, 40), QPoint(320, 40), 4);
+    setScale();
+}
+
+// One zoom step: the command, then the repaint of the frame it causes.
+double zoomStep(QAction* command, const PaintCounter& painted)
+{
+    const long paints = painted.paints;
+    QElapsedTimer t;
+    t.start();
+    command->trigger();
+    settle(painted);
+    const double took = ms(t);
+    if (painted.paints == paints)
+        fail("a zoom step was not painted");
+    return took;
+}
+
+// The first move of the pointer over the middle of the visible picture.
+double firstMove(QWidget* pic)
+{
+    const QPointF at = QRectF(pic->visibleRegion().boundingRect()).center() + QPointF(0.5, 0.25);
+    QMouseEvent move(QEvent::MouseMove, at, pic->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QElapsedTimer t;
+    t.start();
+    QCoreApplication::sendEvent(pic, &move);
+    return ms(t);
 }
 
 } // namespace
@@ -118,70 +273,155 @@ int main(int argc, char* argv[])
     const long decodedMb = long(decoded.sizeInBytes() / (1024 * 1024));
     decoded = QImage();
 
-    frmMain frame;
-    frame.setExitHandler([] {});
-    frame.resize(1600, 1000);
-    frame.setWindowState(Qt::WindowNoState);
-    frame.show();
-    QCoreApplication::processEvents();
-    frame.grab(); // fonts load on the first paint
-
-    seams.nextOpen = jpeg;
+    // Two frames on the same picture: one keeps no markers, the other gets 30,000. Their
+    // gestures and zoom steps alternate, so that both are timed under the same load of a
+    // shared machine. They share the run state, so each is given its own zoom factor back
+    // before it acts.
+    frmMain frame, bare;
     t.restart();
-    frame.menuOpen->trigger();
-    QCoreApplication::processEvents();
+    setUpFrame(frame, seams, jpeg);
     const double openMs = ms(t);
+    std::printf("Frame %d x %d at (%d, %d), picture area %d x %d\n", frame.width(), frame.height(),
+                frame.x(), frame.y(), frame.mdiArea()->viewport()->width(),
+                frame.mdiArea()->viewport()->height());
     std::printf("  decode alone        %8.1f ms\n", decodeMs);
-    std::printf("  File > Open         %8.1f ms   (%.2f x decode; target <= 1.2)\n", openMs,
-                openMs / decodeMs);
-
+    std::printf("  File > Open         %8.1f ms   (%.2f x decode, with showing the frame; "
+                "target <= 1.2)\n",
+                openMs, openMs / decodeMs);
     frmPic* image = frame.picWindow();
-    setScale();
-    std::vector<double> thousands;
-    measure(image, 5000, 0, &thousands, side);
-    std::printf("  5,000 particles recorded, %.1f ms per thousand\n",
-                thousands.empty() ? 0.0 : thousands.back());
+    PaintCounter painted, barePainted;
+    image->pic->installEventFilter(&painted);
 
-    // Zoom commands, each followed by one repaint of the 1600 x 1000 frame.
-    double worst = 0;
-    auto zoom = [&](QAction* command, const char* name) {
-        t.restart();
-        command->trigger();
-        QCoreApplication::processEvents();
-        frame.grab();
-        const double took = ms(t);
-        worst = std::max(worst, took);
-        std::printf("  %-10s to %.2f    %8.1f ms\n", name, double(Module1::sngZoom), took);
+    // The steps: to 3 and back, down to 0.25 and back.
+    struct Step {
+        QAction* loaded;
+        QAction* bare;
+        const char* name;
     };
-    resetPeakRss();
-    const long before = peakRssMb();
+    std::vector<Step> steps;
     for (int i = 0; i < 8; ++i)
-        zoom(frame.menuZoomOut, "enlarge");
-    const long peakAtThree = peakRssMb();
-    zoom(frame.menuZoomFull, "original");
+        steps.push_back({frame.menuZoomOut, bare.menuZoomOut, "enlarge"});
+    steps.push_back({frame.menuZoomFull, bare.menuZoomFull, "original"});
     for (int i = 0; i < 3; ++i)
-        zoom(frame.menuZoomIn, "reduce");
-    zoom(frame.menuZoomFull, "original");
-    std::printf("  slowest zoom command with repaint: %.1f ms (target < 50)\n", worst);
-    std::printf("  peak memory at zoom 3: %ld MB (before zooming %ld MB); decoded picture %ld MB, "
-                "budget %ld MB\n",
-                peakAtThree, before, decodedMb, decodedMb * 3 / 2 + 150);
+        steps.push_back({frame.menuZoomIn, bare.menuZoomIn, "reduce"});
+    steps.push_back({frame.menuZoomFull, bare.menuZoomFull, "original"});
 
-    // Recording up to 30,000 particles: the last thousand against the first.
-    frame.menuClose->trigger();
-    QCoreApplication::processEvents();
-    frame.menuOpen->trigger();
-    QCoreApplication::processEvents();
-    image = frame.picWindow();
-    setScale();
-    thousands.clear();
-    measure(image, 30000, 0, &thousands, side);
-    std::printf("  30,000 particles: first thousand %.1f ms, last thousand %.1f ms "
-                "(ratio %.2f; target <= 1.5)\n",
-                thousands.front(), thousands.back(), thousands.back() / thousands.front());
+    resetPeakRss();
+    const long peakBefore = peakRssMb();
+    for (const Step& step : steps)
+        zoomStep(step.loaded, painted);
+    std::printf("  peak memory while zooming to 3 and back: %ld MB (before zooming %ld MB); "
+                "decoded picture %ld MB, budget %ld MB\n",
+                peakRssMb(), peakBefore, decodedMb, decodedMb * 3 / 2 + 150);
+
+    setUpFrame(bare, seams, jpeg);
+    bare.picWindow()->pic->installEventFilter(&barePainted);
+    std::printf("Second frame, kept without markers: %d x %d\n", bare.width(), bare.height());
+
+    // Recording: 30,000 gestures on one frame, a paint after each. The last thousand alternate
+    // with the first thousand on the other frame.
+    const int particles = 30000, compared = 1000;
+    const QSize pictureSize = image->picOrg->picture().size();
+    Recorder recorder(frame, painted, pictureSize), bareRecorder(bare, barePainted, pictureSize);
+    recorder.starts.reserve(std::size_t(particles));
+    const long heapBefore = heapBytes(), rssBefore = rssKb();
+    const long paintsBefore = painted.paints;
+    std::vector<double> thousands(1, 0.0);
+    for (int i = 0; i < particles - compared; ++i) {
+        thousands.back() += recorder.gesture();
+        if ((i + 1) % 1000 == 0)
+            thousands.push_back(0.0);
+    }
+    const long heapAfter = heapBytes(), rssAfter = rssKb();
+    double firstThousand = 0, lastThousand = 0;
+    std::vector<double> firstEach, lastEach;
+    for (int i = 0; i < compared; ++i) {
+        firstEach.push_back(bareRecorder.gesture());
+        lastEach.push_back(recorder.gesture());
+        firstThousand += firstEach.back();
+        lastThousand += lastEach.back();
+    }
+    platform::ListView* records = frame.counting()->lstview;
+    platform::ListView* bareRecords = bare.counting()->lstview;
+    if (records->count() != particles || bareRecords->count() != compared)
+        fail("not every gesture was recorded");
+    std::printf("  %d particles recorded by %d gestures on a %d x %d px grid, %ld repaints of "
+                "the picture (the instant record window %s)\n",
+                records->count(), particles, Recorder::kColumn, Recorder::kRow,
+                painted.paints - paintsBefore,
+                frame.counting()->isMinimized() ? "minimised, as it starts" : "shown");
+    std::printf("    gestures 29,001-30,000 took %.1f ms; the first 1000 on the other frame, "
+                "alternating with them, %.1f ms: ratio %.2f (target <= 1.2)\n",
+                lastThousand, firstThousand, lastThousand / firstThousand);
+    std::printf("    median gesture: %.3f ms of the last 1000, %.3f ms of the first: ratio %.2f\n",
+                median(lastEach), median(firstEach), median(lastEach) / median(firstEach));
+    std::printf("    one after the other on one frame: first 1000 %.1f ms, 28,001-29,000 %.1f ms\n",
+                thousands.front(), thousands[thousands.size() - 2]);
+    const int measured = particles - compared;
+    std::printf("    memory per particle over %d recordings: %.0f bytes of heap (target < 700), "
+                "%.0f bytes resident\n",
+                measured, double(heapAfter - heapBefore) / measured,
+                double(rssAfter - rssBefore) * 1024.0 / measured);
+
+    // The other frame goes back to no markers.
+    while (bareRecords->count() > 0) {
+        Module1::intSelPart = qint16(bareRecords->text(1).toInt());
+        bare.menuDel->trigger();
+    }
+    Recorder::showAt(frame.mdiArea(), image->pic, QPoint(0, 0));
+    Recorder::showAt(bare.mdiArea(), bare.picWindow()->pic, QPoint(0, 0));
+
+    const int rounds = 7;
+    std::vector<std::vector<double>> withNone(steps.size()), withAll(steps.size()),
+        ratios(steps.size());
+    std::vector<float> zoomAfter(steps.size());
+    std::vector<QRect> seen(steps.size()); // visible part of the picture, in its own pixels
+    std::vector<double> moves;
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const float zoom = Module1::sngZoom;
+            const double none = zoomStep(steps[i].bare, barePainted);
+            Module1::sngZoom = zoom;
+            const double all = zoomStep(steps[i].loaded, painted);
+            moves.push_back(firstMove(image->pic));
+            withNone[i].push_back(none);
+            withAll[i].push_back(all);
+            ratios[i].push_back(all / none);
+            zoomAfter[i] = Module1::sngZoom;
+            const QRectF shown = image->pic->visibleRegion().boundingRect();
+            seen[i] = QRectF(shown.topLeft() / zoomAfter[i], shown.size() / zoomAfter[i]).toRect();
+        }
+    std::printf("  zoom step with the repaint it causes, 0 against %d markers, alternating, "
+                "medians of %d rounds\n",
+                records->count(), rounds);
+    double worstRatio = 0, quarterRatio = 0, slowest = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const long inView = std::count_if(recorder.starts.begin(), recorder.starts.end(),
+                                          [&](QPoint p) { return seen[i].contains(p); });
+        const double ratio = median(ratios[i]);
+        if (zoomAfter[i] == 0.25f)
+            quarterRatio = std::max(quarterRatio, ratio);
+        else
+            worstRatio = std::max(worstRatio, ratio);
+        for (double v : withAll[i])
+            slowest = std::max(slowest, v);
+        std::printf("    %-9s to %.2f: %6.1f ms with 0, %6.1f ms with %d (%5ld in view): "
+                    "ratio %.2f\n",
+                    steps[i].name, double(zoomAfter[i]), median(withNone[i]), median(withAll[i]),
+                    records->count(), inView, ratio);
+    }
+    std::printf("    worst ratio of a step with %d markers to the step with none: %.2f "
+                "(target <= 2); to zoom 0.25: %.2f (target <= 3)\n",
+                records->count(), worstRatio, quarterRatio);
+    std::printf("    slowest single step with %d markers: %.1f ms (every 64th command also "
+                "brings every marker up to date)\n",
+                records->count(), slowest);
+    std::printf("    first pointer move after a zoom step with %d markers: median %.3f ms, worst "
+                "%.3f ms of %zu (target < 2)\n",
+                records->count(), median(moves), *std::max_element(moves.begin(), moves.end()),
+                moves.size());
 
     // Report with 32,767 records.
-    platform::ListView* records = frame.counting()->lstview;
     records->clearRows();
     for (int n = 1; n <= 32767; ++n)
         records->setSubItem(records->add(n, QString::number(n)), 1,

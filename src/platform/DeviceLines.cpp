@@ -43,10 +43,13 @@ void DeviceLines::draw(QPainter& painter, const QColor& color, QPointF from, QPo
         return;
     }
     // Through the middles of the end squares, with square caps reaching their far edges.
-    QPen pen(color, m_width);
-    pen.setCosmetic(true); // the width is in device pixels
-    pen.setCapStyle(Qt::SquareCap);
-    painter.setPen(pen);
+    if (m_penColor != color.rgba()) {
+        QPen pen(color, m_width);
+        pen.setCosmetic(true); // the width is in device pixels
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        m_penColor = color.rgba();
+    }
     const QPointF half(m_width / 2.0, m_width / 2.0);
     painter.drawLine(QLineF(m_fromDevice.map(first + half), m_fromDevice.map(last + half)));
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QTransform>
+#include <optional>
 
 class QPainter;
 
@@ -24,7 +25,8 @@ class DeviceLines {
     static int widthFor(qreal devicePixelRatio);
     int width() const { return m_width; }
     // The line from `from` to `to`, in the painter's coordinates; a line of no length is the
-    // square of its one point.
+    // square of its one point. The pen is set only when the colour differs from the last line
+    // drawn through this object, so the painter's pen must not be changed in between.
     void draw(QPainter& painter, const QColor& color, QPointF from, QPointF to) const;
 
   private:
@@ -33,6 +35,7 @@ class DeviceLines {
     int m_width = 1;
     QTransform m_toDevice;
     QTransform m_fromDevice;
+    mutable std::optional<QRgb> m_penColor;
 };
 
 } // namespace platform

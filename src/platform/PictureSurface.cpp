@@ -21,7 +21,8 @@ QColor colorFromValue(qint32 value)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-PictureSurface::PictureSurface(QWidget* parent) : QWidget(parent)
+PictureSurface::PictureSurface(QWidget* parent)
+    : QWidget(parent), m_markerIndex(64 * kTwipsPerPixel), m_advances(font()), m_labelGlyphs(font())
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -34,7 +35,6 @@ void PictureSurface::setSizeTwips(float width, float height)
     const QSize pixels(qMax(0, int(std::lround(width / kTwipsPerPixel))),
                        qMax(0, int(std::lround(height / kTwipsPerPixel))));
     resize(pixels);
-    invalidateLabelIndex();
     if (!m_raster.isNull() && m_raster.deviceIndependentSize() != QSizeF(pixels)) {
         QImage grown = rasterFor(pixels, m_raster.devicePixelRatio());
         QPainter(&grown).drawImage(0, 0, m_raster);
@@ -49,7 +49,6 @@ void PictureSurface::setScale(float x1, float y1, float x2, float y2)
     m_scaleTop = y1;
     m_scaleWidth = x2 - x1;
     m_scaleHeight = y2 - y1;
-    invalidateLabelIndex();
     update();
 }
 
@@ -160,15 +159,13 @@ void PictureSurface::printNumber(float value)
 
 float PictureSurface::textWidth(const QString& text) const
 {
-    const double pxWidth = m_widthTwips / kTwipsPerPixel;
-    return float(fontMetrics().horizontalAdvance(text) * double(m_scaleWidth) / pxWidth);
+    return extentInScale(m_advances.advance(text), m_scaleWidth, m_widthTwips);
 }
 
 float PictureSurface::textHeight(const QString& text) const
 {
-    const double pxHeight = m_heightTwips / kTwipsPerPixel;
     const int lines = int(text.count(QLatin1Char('\n'))) + 1;
-    return float(lines * fontMetrics().height() * double(m_scaleHeight) / pxHeight);
+    return extentInScale(lines * m_advances.lineHeight(), m_scaleHeight, m_heightTwips);
 }
 
 QImage PictureSurface::image() const
@@ -200,7 +197,6 @@ int PictureSurface::addLabelArray(const LabelControl& templ)
 {
     LabelSlot slot{templ, fontMetrics().size(0, templ.caption)};
     m_labels.push_back(LabelArray{templ, {slot}});
-    invalidateLabelIndex();
     return int(m_labels.size()) - 1;
 }
 
@@ -228,9 +224,14 @@ void PictureSurface::createLine(int array, int index)
         throw MissingControl("negative control index");
     if (std::size_t(index) >= a.items.size())
         a.items.resize(std::size_t(index) + 1);
+    const bool marker = array == m_markerLines && isMarker(index);
+    if (marker)
+        catchUpMarker(index);
     LineControl copy = a.templ;
     copy.visible = false;
     a.items[std::size_t(index)] = copy;
+    if (marker)
+        fileMarker(index);
 }
 
 void PictureSurface::createLabel(int array, int index)
@@ -240,9 +241,14 @@ void PictureSurface::createLabel(int array, int index)
         throw MissingControl("negative control index");
     if (std::size_t(index) >= a.items.size())
         a.items.resize(std::size_t(index) + 1);
+    const bool marker = array == m_markerLabels && isMarker(index);
+    if (marker)
+        catchUpMarker(index);
     LabelControl copy = a.templ;
     copy.visible = false;
     a.items[std::size_t(index)] = LabelSlot{copy, fontMetrics().size(0, copy.caption)};
+    if (marker)
+        fileMarker(index);
 }
 
 template <typename Items> static void trimTrailingGaps(Items& items)
@@ -257,6 +263,8 @@ void PictureSurface::destroyLine(int array, int index)
     auto& items = lineArray(array).items;
     items[std::size_t(index)].reset();
     trimTrailingGaps(items);
+    if (array == m_markerLines && isMarker(index))
+        fileMarker(index);
     if (old.visible)
         markDirty(lineRect(old));
 }
@@ -266,10 +274,10 @@ void PictureSurface::destroyLabel(int array, int index)
     label(array, index);
     auto& items = labelArray(array).items;
     const LabelSlot old = *items[std::size_t(index)];
-    if (old.control.visible)
-        indexLabel(old, Target{array, index}, false);
     items[std::size_t(index)].reset();
     trimTrailingGaps(items);
+    if (array == m_markerLabels && isMarker(index))
+        fileMarker(index);
     if (old.control.visible)
         markDirty(labelRect(old));
 }
@@ -308,6 +316,8 @@ const LineControl& PictureSurface::line(int array, int index) const
 {
     if (!hasLine(array, index))
         throw MissingControl("no such line element");
+    if (array == m_markerLines)
+        catchUpMarker(index);
     return *lineArray(array).items[std::size_t(index)];
 }
 
@@ -315,6 +325,8 @@ const LabelControl& PictureSurface::label(int array, int index) const
 {
     if (!hasLabel(array, index))
         throw MissingControl("no such label element");
+    if (array == m_markerLabels)
+        catchUpMarker(index);
     return labelArray(array).items[std::size_t(index)]->control;
 }
 
@@ -322,6 +334,8 @@ void PictureSurface::setLine(int array, int index, const LineControl& value)
 {
     const LineControl old = line(array, index);
     *lineArray(array).items[std::size_t(index)] = value;
+    if (array == m_markerLines && isMarker(index))
+        fileMarker(index);
     if (old.visible)
         markDirty(lineRect(old));
     if (value.visible)
@@ -336,14 +350,12 @@ void PictureSurface::setLabel(int array, int index, const LabelControl& value)
     if (value.caption != slot.control.caption)
         slot.pixelSize = fontMetrics().size(0, value.caption);
     slot.control = value;
-    if (old.control.visible) {
-        indexLabel(old, Target{array, index}, false);
+    if (array == m_markerLabels && isMarker(index))
+        fileMarker(index);
+    if (old.control.visible)
         markDirty(labelRect(old));
-    }
-    if (value.visible) {
-        indexLabel(slot, Target{array, index}, true);
+    if (value.visible)
         markDirty(labelRect(slot));
-    }
 }
 
 void PictureSurface::setLineEnds(int array, int index, float x1, float y1, float x2, float y2)
@@ -390,7 +402,9 @@ QRect PictureSurface::labelRect(const LabelSlot& s) const
 
 void PictureSurface::markDirty(const QRect& r)
 {
-    m_dirty |= r.adjusted(-1, -1, 1, 1);
+    // A region, not one bounding rectangle: a new marker far from the gesture line must not
+    // repaint everything between them.
+    m_dirty += r.adjusted(-1, -1, 1, 1);
     if (m_flushQueued)
         return;
     m_flushQueued = true;
@@ -403,7 +417,7 @@ void PictureSurface::flushDirty()
 {
     m_flushQueued = false;
     update(m_dirty);
-    m_dirty = QRect();
+    m_dirty = QRegion();
 }
 
 // ---- painting ----
@@ -424,12 +438,41 @@ void PictureSurface::paintPicture(QPainter& p, const QRect& exposed) const
     p.drawImage(visible, m_painted, source);
 }
 
+namespace {
+
+// The elements to consider of an array: all of them; of the marker array, its template and
+// the markers listed.
+template <typename T>
+std::vector<const T*> candidates(const std::vector<std::optional<T>>& items, bool markers,
+                                 const std::vector<int>& listed)
+{
+    std::vector<const T*> out;
+    auto take = [&](std::size_t i) {
+        if (i < items.size() && items[i])
+            out.push_back(&*items[i]);
+    };
+    if (!markers) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            take(i);
+        return out;
+    }
+    take(0);
+    for (int n : listed)
+        take(std::size_t(n));
+    return out;
+}
+
+} // namespace
+
 void PictureSurface::paintControls(QPainter& p, const QRect& exposed) const
 {
+    const std::vector<int>& markers = markersNear(QRectF(exposed));
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Sets its pen only when the colour changes: a new pen costs several times its line.
     const DeviceLines lines(p);
     for (const LineArray& a : m_lines)
-        for (const auto& item : a.items) {
+        for (const auto* item :
+             candidates(a.items, &a - m_lines.data() == m_markerLines, markers)) {
             if (!item || !item->visible || !lineRect(*item).intersects(exposed))
                 continue;
             lines.draw(p, colorFromValue(item->borderColor), toPixels(item->x1, item->y1),
@@ -438,15 +481,17 @@ void PictureSurface::paintControls(QPainter& p, const QRect& exposed) const
     const int ascent = fontMetrics().ascent();
     p.setFont(font());
     for (const LabelArray& a : m_labels)
-        for (const auto& item : a.items) {
+        for (const auto* item :
+             candidates(a.items, &a - m_labels.data() == m_markerLabels, markers)) {
             if (!item || !item->control.visible)
                 continue;
             const QRect r = labelRect(*item);
             if (!r.intersects(exposed))
                 continue;
-            p.setPen(colorFromValue(item->control.foreColor));
-            p.drawText(QPointF(r.left(), r.top() + ascent), item->control.caption);
+            m_labelGlyphs.draw(p, item->control.caption, QPointF(r.left(), r.top() + ascent),
+                               colorFromValue(item->control.foreColor));
         }
+    m_labelGlyphs.finish(p);
 }
 
 void PictureSurface::paintEvent(QPaintEvent* event)
@@ -466,68 +511,6 @@ void PictureSurface::paintEvent(QPaintEvent* event)
 }
 
 // ---- mouse ----
-
-namespace {
-
-constexpr int kCell = 64;
-
-int cellOf(double pixel) { return int(std::floor(pixel / kCell)); }
-
-quint64 cellKey(int cx, int cy) { return (quint64(quint32(cx)) << 32) | quint32(cy); }
-
-} // namespace
-
-void PictureSurface::invalidateLabelIndex() const
-{
-    m_labelCellsStale = true;
-    m_labelCells.clear();
-}
-
-void PictureSurface::indexLabel(const LabelSlot& slot, Target t, bool add) const
-{
-    if (m_labelCellsStale)
-        return;
-    const QRect r = labelRect(slot);
-    for (int cx = cellOf(r.left()); cx <= cellOf(r.right()); ++cx)
-        for (int cy = cellOf(r.top()); cy <= cellOf(r.bottom()); ++cy) {
-            std::vector<Target>& cell = m_labelCells[cellKey(cx, cy)];
-            if (add) {
-                cell.push_back(t);
-                continue;
-            }
-            const auto at = std::find_if(cell.begin(), cell.end(), [t](const Target& c) {
-                return c.array == t.array && c.index == t.index;
-            });
-            if (at != cell.end())
-                cell.erase(at);
-        }
-}
-
-std::optional<PictureSurface::Target> PictureSurface::labelAt(QPointF pixels) const
-{
-    if (m_labelCellsStale) {
-        m_labelCellsStale = false;
-        for (int a = 0; a < int(m_labels.size()); ++a) {
-            const auto& items = m_labels[std::size_t(a)].items;
-            for (int i = 0; i < int(items.size()); ++i)
-                if (items[std::size_t(i)] && items[std::size_t(i)]->control.visible)
-                    indexLabel(*items[std::size_t(i)], Target{a, i}, true);
-        }
-    }
-    const auto cell = m_labelCells.constFind(cellKey(cellOf(pixels.x()), cellOf(pixels.y())));
-    if (cell == m_labelCells.cend())
-        return std::nullopt;
-    // The label drawn last is on top: the highest array, then the highest index.
-    std::optional<Target> top;
-    for (const Target& t : *cell) {
-        const LabelSlot& slot = *m_labels[std::size_t(t.array)].items[std::size_t(t.index)];
-        if (!QRectF(labelRect(slot)).contains(pixels))
-            continue;
-        if (!top || std::tie(t.array, t.index) > std::tie(top->array, top->index))
-            top = t;
-    }
-    return top;
-}
 
 void PictureSurface::mousePressEvent(QMouseEvent* event)
 {
@@ -569,6 +552,12 @@ void PictureSurface::mouseReleaseEvent(QMouseEvent* event)
 
 bool PictureSurface::event(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange) {
+        // Markers still to catch up were zoomed in the old font.
+        catchUpAllMarkers();
+        m_advances.setFont(font());
+        m_labelGlyphs.setFont(font());
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const auto hit = labelAt(help->pos());

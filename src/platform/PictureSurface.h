@@ -1,9 +1,15 @@
 #pragma once
 
+#include "platform/LabelGlyphs.h"
+#include "platform/MarkerIndex.h"
+#include "platform/TextAdvances.h"
+#include "platform/ZoomLog.h"
+
 #include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 #include <optional>
 #include <stdexcept>
@@ -112,6 +118,16 @@ class PictureSurface : public QWidget {
     // Width and height of a label's auto-sized area, in scale units.
     QSizeF labelSize(int array, int index) const;
 
+    // Markers: line n of `lineArray` and label n of `labelArray`, n from 1 up, follow the zoom
+    // together. They are filed by where they lie on the picture, so painting and the label
+    // hit test visit only the markers near the exposed area or the pointer.
+    void setMarkerArrays(int lineArray, int labelArray);
+    // A zoom command: the ends of every marker line become value × to / from, and every label
+    // whose line exists is placed again by the label rule for `markPos`, its number text
+    // measured in the scale now in force. Markers catch up when next read, drawn or hit, so
+    // the command does not grow with their number.
+    void zoomMarkers(float to, float from, int markPos);
+
   signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
     void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, float x, float y);
@@ -157,10 +173,14 @@ class PictureSurface : public QWidget {
     void ensureRaster();
     static QImage rasterFor(QSize logical, qreal ratio);
     std::optional<Target> labelAt(QPointF pixels) const;
-    // Labels by the 64-pixel cells they cover, so that finding the label under the pointer
-    // does not grow with the number of labels. Rebuilt after a change of size or scale.
-    void indexLabel(const LabelSlot& slot, Target t, bool add) const;
-    void invalidateLabelIndex() const;
+    bool isMarker(int index) const { return index > 0; }
+    // Brings marker n up to the last zoom command.
+    void catchUpMarker(int n) const;
+    void catchUpAllMarkers() const;
+    void fileMarker(int n);
+    void refileAllMarkers();
+    // The markers that may meet an area in pixels, caught up, ascending.
+    const std::vector<int>& markersNear(const QRectF& pixels) const;
     void paintPicture(QPainter& p, const QRect& exposed) const;
     void paintControls(QPainter& p, const QRect& exposed) const;
 
@@ -175,14 +195,21 @@ class PictureSurface : public QWidget {
     qint32 m_foreColor = 0;
     float m_currentX = 0, m_currentY = 0;
 
-    std::vector<LineArray> m_lines;
-    std::vector<LabelArray> m_labels;
+    // Reading a marker brings it up to date, so even const readers may move it.
+    mutable std::vector<LineArray> m_lines;
+    mutable std::vector<LabelArray> m_labels;
 
-    mutable QHash<quint64, std::vector<Target>> m_labelCells;
-    mutable bool m_labelCellsStale = true;
+    int m_markerLines = -1, m_markerLabels = -1;
+    ZoomLog m_zoomLog;
+    mutable std::vector<quint32> m_markerSince; // by marker: the log position it has reached
+    MarkerIndex m_markerIndex;
+    QSize m_largestLabel; // in pixels, of any marker label
+    mutable std::vector<int> m_nearby;
+    TextAdvances m_advances;
+    mutable LabelGlyphs m_labelGlyphs;
 
     std::optional<Target> m_capture;
-    QRect m_dirty;
+    QRegion m_dirty;
     bool m_flushQueued = false;
 };
 

@@ -82,6 +82,7 @@ void frmPic::createControls()
     lnePart = pic->addLineArray(LineControl{3120, 2640, 4800, 2640, 0xFF0000, false});
     lblPart =
         pic->addLabelArray(LabelControl{3720, 2520, QStringLiteral("12"), 0x0000FF, false, {}});
+    pic->setMarkerArrays(lnePart, lblPart);
 }
 
 void frmPic::fitWindowToSurface()
@@ -233,8 +234,11 @@ void frmPic::recordParticle(float x, float y)
     label.foreColor = lngMarkColor;
     label.visible = true;
     label.caption = numberText;
+    // Placed before it shows, so that it never appears at the template's place.
+    const auto at = labelPlace(intPartNo);
+    label.left = at.left;
+    label.top = at.top;
     pic->setLabel(lblPart, intPartNo, label);
-    placeLabel(intPartNo);
 
     strPixelLen = NumberText::fixed2(length);
     const LineControl& ruler = pic->line(lneMeasure, 0);
@@ -251,14 +255,12 @@ void frmPic::recordParticle(float x, float y)
     }
 }
 
-void frmPic::placeLabel(int particle)
+Measurement::LabelPosition frmPic::labelPlace(int particle) const
 {
     const LineControl& line = pic->line(lnePart, particle);
     const QString text = QString::number(particle);
-    const auto at =
-        Measurement::placeLabel(line.x1, line.y1, line.x2, line.y2, pic->textWidth(text),
-                                pic->textHeight(text), intMarkPos);
-    pic->setLabelPosition(lblPart, particle, at.left, at.top);
+    return Measurement::placeLabel(line.x1, line.y1, line.x2, line.y2, pic->textWidth(text),
+                                   pic->textHeight(text), intMarkPos);
 }
 
 void frmPic::onLabelMouseDown(int index, Qt::MouseButton button)
@@ -293,22 +295,11 @@ void frmPic::rescale(float zoom, float from)
                       picOrg->widthTwips(), picOrg->heightTwips());
     fitWindowToSurface();
 
-    auto moved = [zoom, from](const LineControl& l) {
-        return std::array<float, 4>{
-            Zoom::rescale(l.x1, zoom, from), Zoom::rescale(l.y1, zoom, from),
-            Zoom::rescale(l.x2, zoom, from), Zoom::rescale(l.y2, zoom, from)};
-    };
-    const auto r = moved(pic->line(lneMeasure, 0));
-    pic->setLineEnds(lneMeasure, 0, r[0], r[1], r[2], r[3]);
-
-    const int highest = pic->highestLineIndex(lnePart);
-    for (int n = 1; n <= highest; ++n) {
-        // Deleted particles leave gaps in the arrays; they are skipped.
-        if (pic->hasLine(lnePart, n)) {
-            const auto e = moved(pic->line(lnePart, n));
-            pic->setLineEnds(lnePart, n, e[0], e[1], e[2], e[3]);
-        }
-        if (pic->hasLine(lnePart, n) && pic->hasLabel(lblPart, n))
-            placeLabel(n);
-    }
+    const LineControl& ruler = pic->line(lneMeasure, 0);
+    pic->setLineEnds(lneMeasure, 0, Zoom::rescale(ruler.x1, zoom, from),
+                     Zoom::rescale(ruler.y1, zoom, from), Zoom::rescale(ruler.x2, zoom, from),
+                     Zoom::rescale(ruler.y2, zoom, from));
+    // Every marker moves the same way, and its label is placed again for the current mark
+    // position; deleted particles are gaps the surface skips.
+    pic->zoomMarkers(zoom, from, intMarkPos);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Measurement.h"
+
 #include <QImage>
 #include <QMdiSubWindow>
 
@@ -50,7 +52,8 @@ class frmPic : public QMdiSubWindow {
     void onLabelMouseMove(int index);
     void endDragWithoutRecording();
     void recordParticle(float x, float y);
-    void placeLabel(int particle);
+    // Where the label of a particle stands by the label rule, for its line as it is now.
+    Measurement::LabelPosition labelPlace(int particle) const;
 
     frmMain* m_frame;
     bool m_dragging = false;

@@ -1,0 +1,73 @@
+#include "platform/LabelGlyphs.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+
+namespace platform {
+
+void LabelGlyphs::setFont(const QFont& font)
+{
+    m_font = QRawFont::fromFont(font);
+    m_batchesDigits = false;
+    m_glyphs.clear();
+    m_positions.clear();
+    if (!m_font.isValid())
+        return;
+    const QString digits = QStringLiteral("0123456789");
+    const QList<quint32> glyphs = m_font.glyphIndexesForString(digits);
+    const QList<QPointF> advances = m_font.advancesForGlyphIndexes(glyphs);
+    if (glyphs.size() != 10 || advances.size() != 10)
+        return;
+    const QFontMetricsF metrics(font);
+    for (int d = 0; d < 10; ++d) {
+        m_glyph[d] = glyphs[d];
+        m_advance[d] = advances[d].x();
+        if (glyphs[d] == 0 || m_advance[d] != metrics.horizontalAdvance(digits[d]))
+            return;
+    }
+    // Any pair of digits must sit at the sum of its advances, or the font kerns them.
+    for (int a = 0; a < 10; ++a)
+        for (int b = 0; b < 10; ++b)
+            if (metrics.horizontalAdvance(QString(digits[a]) + digits[b]) !=
+                m_advance[a] + m_advance[b])
+                return;
+    m_batchesDigits = true;
+}
+
+void LabelGlyphs::draw(QPainter& p, const QString& text, QPointF origin, const QColor& color)
+{
+    bool digitsOnly = m_batchesDigits && !text.isEmpty();
+    for (QChar c : text)
+        digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (color != m_color || !digitsOnly)
+        finish(p);
+    m_color = color;
+    if (!digitsOnly) {
+        p.setPen(color);
+        p.drawText(origin, text);
+        return;
+    }
+    for (QChar c : text) {
+        const int d = c.unicode() - '0';
+        m_glyphs.append(m_glyph[d]);
+        m_positions.append(origin);
+        origin.rx() += m_advance[d];
+    }
+}
+
+void LabelGlyphs::finish(QPainter& p)
+{
+    if (m_glyphs.isEmpty())
+        return;
+    QGlyphRun run;
+    run.setRawFont(m_font);
+    run.setGlyphIndexes(m_glyphs);
+    run.setPositions(m_positions);
+    p.setPen(m_color);
+    p.drawGlyphRun(QPointF(0, 0), run);
+    m_glyphs.clear();
+    m_positions.clear();
+}
+
+} // namespace platform

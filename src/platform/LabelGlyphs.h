@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+#include <QString>
+
+class QPainter;
+
+namespace platform {
+
+// Number labels drawn many at a time. The digits' glyphs and advances are taken once from the
+// font, and the labels of one colour reach the painter as one glyph run, which costs a
+// fraction of shaping every text again. Where the font's digits would not stand as their
+// separate advances put them (kerning), and for any text other than plain digits, the text is
+// drawn as text.
+class LabelGlyphs {
+  public:
+    explicit LabelGlyphs(const QFont& font) { setFont(font); }
+    void setFont(const QFont& font);
+    // Draws `text` in `color` with its baseline starting at `origin`, now or at finish().
+    void draw(QPainter& p, const QString& text, QPointF origin, const QColor& color);
+    // Draws whatever is still queued.
+    void finish(QPainter& p);
+    // Whether plain digits go through glyph runs in this font.
+    bool batchesDigits() const { return m_batchesDigits; }
+
+  private:
+    QRawFont m_font;
+    bool m_batchesDigits = false;
+    quint32 m_glyph[10] = {};
+    qreal m_advance[10] = {};
+    QColor m_color;
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_positions;
+};
+
+} // namespace platform
