@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "core/Module1.h"
 #include "core/Zoom.h"
+#include "platform/BusyCursor.h"
 #include "platform/ListView.h"
 #include "platform/PictureFile.h"
 #include "platform/Seams.h"
@@ -193,7 +194,10 @@ void frmMain::openImage()
                                        QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
     if (file.isEmpty())
         return;
-    const platform::LoadedPicture loaded = platform::loadPicture(file);
+    const platform::LoadedPicture loaded = [&file] {
+        const platform::BusyCursor busy; // gone before any message appears
+        return platform::loadPicture(file);
+    }();
     if (!loaded.ok()) {
         platform::seams().message(this, platform::MessageIcon::Critical,
                                   platform::MessageButtons::Ok, Texts::prompt(),
