@@ -159,23 +159,30 @@ void tst_PictureIntake::declaredSizeIsAbsolute()
 void tst_PictureIntake::deepPicturesAreStretched_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("tolerance"); // floating point may round a half level either way
     const QImage ramp = Fixtures::deepGreyRamp(256, 4, 800, 2000);
-    QTest::newRow("12 bits in a 16-bit TIFF") << Fixtures::tiffBytes({ramp});
+    QTest::newRow("12 bits in a 16-bit TIFF") << Fixtures::tiffBytes({ramp}) << 0;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(ramp.save(&buffer, "PNG"));
-    QTest::newRow("12 bits in a 16-bit PNG") << png;
+    QTest::newRow("12 bits in a 16-bit PNG") << png << 0;
     QByteArray rgb;
     QBuffer rgbBuffer(&rgb);
     rgbBuffer.open(QIODevice::WriteOnly);
     QVERIFY(ramp.convertToFormat(QImage::Format_RGBX64).save(&rgbBuffer, "TIFF"));
-    QTest::newRow("12 bits in a 16-bit RGB TIFF") << rgb;
+    QTest::newRow("12 bits in a 16-bit RGB TIFF") << rgb << 0;
+    QByteArray floats;
+    QBuffer floatBuffer(&floats);
+    floatBuffer.open(QIODevice::WriteOnly);
+    if (ramp.convertToFormat(QImage::Format_RGBX32FPx4).save(&floatBuffer, "TIFF"))
+        QTest::newRow("12 bits in a floating-point TIFF") << floats << 1;
 }
 
 void tst_PictureIntake::deepPicturesAreStretched()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(int, tolerance);
     // Values 800 to 2000 of 65535 across 256 columns: the darkest becomes black, the brightest
     // white, and each value lies on the straight line between, rounded to the nearest level.
     const LoadedPicture loaded = loadBytes(bytes);
@@ -185,7 +192,11 @@ void tst_PictureIntake::deepPicturesAreStretched()
     for (int x = 0; x < 256; ++x) {
         const int value = reinterpret_cast<const quint16*>(ramp.constScanLine(2))[x];
         const int expected = int(std::lround((value - 800) * 255.0 / 1200.0));
-        QCOMPARE(qGray(loaded.image.pixel(x, 2)), expected);
+        QVERIFY2(qAbs(qGray(loaded.image.pixel(x, 2)) - expected) <= tolerance,
+                 qPrintable(QStringLiteral("column %1: %2, not %3")
+                                .arg(x)
+                                .arg(qGray(loaded.image.pixel(x, 2)))
+                                .arg(expected)));
     }
     QCOMPARE(qGray(loaded.image.pixel(0, 0)), 0);
     QCOMPARE(qGray(loaded.image.pixel(255, 3)), 255);

@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "fixtures/PictureFiles.h"
+#include "ui/HelpPages.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
 
@@ -23,6 +24,8 @@ class tst_OpenPicture : public QObject {
     void acceptedFilesOpen_data();
     void acceptedFilesOpen();
     void cancelledDialogLeavesTheCursorAlone();
+    void helpNamesTheFormatsThatOpen_data();
+    void helpNamesTheFormatsThatOpen();
 
   private:
     QTemporaryDir m_dir;
@@ -110,6 +113,43 @@ void tst_OpenPicture::cancelledDialogLeavesTheCursorAlone()
     QVERIFY(seams.messages.isEmpty());
     QVERIFY(!run.frame->picWindow());
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void tst_OpenPicture::helpNamesTheFormatsThatOpen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("JPEG") << "JPEG"
+                          << "JPEG baseline" << true;
+    QTest::newRow("BMP") << "BMP"
+                         << "BMP 24 bits" << true;
+    QTest::newRow("PNG") << "PNG"
+                         << "PNG colour" << true;
+    QTest::newRow("TIFF") << "TIFF"
+                          << "TIFF 12 bits in 16" << true;
+    QTest::newRow("WebP") << "WebP"
+                          << "WebP lossy" << true;
+    QTest::newRow("GIF") << "GIF"
+                         << "GIF cut in half" << false;
+}
+
+void tst_OpenPicture::helpNamesTheFormatsThatOpen()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, sample);
+    QFETCH(bool, opens);
+    QCOMPARE(HelpPages::howToUseEnglish().contains(name), opens);
+    QCOMPARE(HelpPages::howToUseChinese().contains(name), opens);
+    auto files = Fixtures::acceptedPictures() + Fixtures::hostilePictures();
+    const auto file =
+        std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == sample; });
+    QVERIFY(file != files.end());
+    RunUnderTest run;
+    ScriptedSeams seams;
+    seams.openAnswers << Fixtures::writePictureFile(m_dir.path(), *file);
+    run.frame->menuOpen->trigger();
+    QCOMPARE(bool(run.frame->picWindow()), opens);
 }
 
 QTEST_MAIN(tst_OpenPicture)
