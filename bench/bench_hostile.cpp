@@ -108,6 +108,10 @@ QList<Fixtures::PictureFile> budgetEdgePictures()
     };
     const QImage grey = flat(8192, 8192, QImage::Format_Grayscale8);
     const QImage colour = flat(5760, 5760, QImage::Format_RGB32);
+    QImage checker(4096, 120, QImage::Format_Grayscale8);
+    for (int y = 0; y < checker.height(); ++y)
+        for (int x = 0; x < checker.width(); ++x)
+            checker.scanLine(y)[x] = uchar((x + y) % 2 ? 255 : 0);
     return {
         {"flat 8192 x 8192 grey JPEG", "flatgrey.jpg", encode(grey, "JPEG", 75)},
         {"flat 5760 x 5760 colour JPEG", "flatcolour.jpg", encode(colour, "JPEG", 75)},
@@ -119,6 +123,11 @@ QList<Fixtures::PictureFile> budgetEdgePictures()
          Fixtures::bmpBytes(flat(4096, 4096, QImage::Format_Grayscale8), 8, true)},
         {"flat 8192 x 8192 colour PNG", "overcolour.png",
          encode(flat(8192, 8192, QImage::Format_RGB32), "PNG")},
+        {"1 MB of empty JPEG comments", "comments.jpg",
+         QByteArray("\xFF\xD8", 2) + QByteArray("\xFF\xFE\0\x02", 4).repeated(262000)},
+        {"1 MB of JPEG fill bytes", "fill.jpg",
+         QByteArray("\xFF\xD8", 2) + QByteArray(1048000, '\xFF')},
+        {"1 MB RLE8 BMP of one-pixel runs", "runs.bmp", Fixtures::bmpBytes(checker, 8, true)},
     };
 }
 

@@ -43,6 +43,26 @@ PictureHeader refusedSize(qint64 width, qint64 height)
     return refused(QStringLiteral("declared size %1 x %2 is too large").arg(width).arg(height));
 }
 
+// Serves small reads from a window of the file: a JPEG's marker walk reads four bytes at a time
+// and a hostile file may hold a quarter of a million empty segments.
+class WindowedReader {
+  public:
+    explicit WindowedReader(QIODevice& device) : m_device(device) {}
+    QByteArray read(qint64 pos, qint64 count)
+    {
+        if (pos < m_start || pos + count > m_start + m_window.size()) {
+            m_start = pos;
+            m_window = readAt(m_device, pos, std::max<qint64>(count, 64 * 1024));
+        }
+        return m_window.mid(pos - m_start, count);
+    }
+
+  private:
+    QIODevice& m_device;
+    qint64 m_start = 0;
+    QByteArray m_window;
+};
+
 // ---- JPEG ----
 
 // Searches backwards for an end-of-image marker after `from`. Inside entropy-coded data every
@@ -69,8 +89,9 @@ PictureHeader readJpeg(QIODevice& device)
     PictureHeader h;
     bool frame = false, progressive = false;
     qint64 blocks = 0;
+    WindowedReader reader(device);
     while (true) {
-        QByteArray m = readAt(device, pos, 4);
+        const QByteArray m = reader.read(pos, 4);
         if (m.size() < 2 || u8(m, 0) != 0xFF)
             return refused(QStringLiteral("the JPEG markers end before the picture data"));
         const quint8 marker = u8(m, 1);
