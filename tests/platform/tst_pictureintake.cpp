@@ -104,17 +104,21 @@ void tst_PictureIntake::opensEveryAcceptedForm()
 void tst_PictureIntake::refusesHostileFiles_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
     for (const auto& file : Fixtures::hostilePictures())
-        QTest::newRow(qPrintable(file.name)) << Fixtures::writePictureFile(m_dir.path(), file);
+        QTest::newRow(qPrintable(file.name))
+            << Fixtures::writePictureFile(m_dir.path(), file) << file.reason;
 }
 
 void tst_PictureIntake::refusesHostileFiles()
 {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
+    // The reason names the step that refused: the earliest that can, before any decoding where
+    // the file itself shows the fault.
     const LoadedPicture loaded = loadPicture(path);
     QVERIFY2(!loaded.ok(), "a hostile file opened");
-    QVERIFY(!loaded.error.isEmpty());
-    qDebug("%s", qPrintable(loaded.error));
+    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
 }
 
 void tst_PictureIntake::refusesWhatIsNotARegularFile_data()
