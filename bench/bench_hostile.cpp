@@ -48,6 +48,15 @@ struct Case {
     QString name;
     QString path;
     enum Expect { Refused, Opened, Either } expect;
+    QString group;
+};
+
+// The slowest file and the largest memory growth of one group of files.
+struct Extremes {
+    QString group;
+    int files = 0, opened = 0;
+    qint64 slowestMs = -1, slowestWallMs = -1, largestMb = -1;
+    QString slowest = {}, largest = {};
 };
 
 // Processor time of the process in ms: on a machine shared with other work, the wall clock
@@ -144,18 +153,20 @@ int main(int argc, char** argv)
 
     QList<Case> cases;
     for (const auto& file : Fixtures::hostilePictures())
-        cases.append({file.name, Fixtures::writePictureFile(dir.path(), file), Case::Refused});
+        cases.append({file.name, Fixtures::writePictureFile(dir.path(), file), Case::Refused,
+                      "hostile files"});
     for (const auto& file : Fixtures::acceptedPictures())
-        cases.append({file.name, Fixtures::writePictureFile(dir.path(), file), Case::Opened});
+        cases.append({file.name, Fixtures::writePictureFile(dir.path(), file), Case::Opened,
+                      "accepted forms"});
     for (const auto& file : budgetEdgePictures())
-        cases.append({file.name, Fixtures::writePictureFile(dir.path(), file), Case::Either});
+        cases.append({file.name, Fixtures::writePictureFile(dir.path(), file), Case::Either,
+                      "largest small files"});
     for (int i = 1; i < argc; ++i)
         for (const QFileInfo& f : QDir(QString::fromLocal8Bit(argv[i])).entryInfoList(QDir::Files))
-            cases.append({f.fileName(), f.filePath(), Case::Either});
+            cases.append({f.fileName(), f.filePath(), Case::Either, argv[i]});
 
-    int processed = 0, opened = 0, wrong = 0, overBudget = 0, small = 0;
-    qint64 slowestMs = -1, largestMb = -1, slowestWallMs = -1;
-    QString slowest, largest;
+    int processed = 0, opened = 0, wrong = 0, overBudget = 0;
+    QList<Extremes> groups;
     for (const Case& c : cases) {
         const Result r = measure(c.path);
         ++processed;
@@ -164,36 +175,44 @@ int main(int argc, char** argv)
             std::printf("UNEXPECTED %s: %s\n", r.opened ? "opened" : "refused", qPrintable(c.name));
             ++wrong;
         }
+        if (groups.isEmpty() || groups.last().group != c.group)
+            groups.append({c.group});
+        Extremes& g = groups.last();
+        ++g.files;
+        g.opened += r.opened;
         if (r.bytes >= kSmallFile)
             continue;
-        ++small;
-        if (r.ms > slowestMs) {
-            slowestMs = r.ms;
-            slowestWallMs = r.wallMs;
-            slowest = c.name;
+        if (r.ms > g.slowestMs) {
+            g.slowestMs = r.ms;
+            g.slowestWallMs = r.wallMs;
+            g.slowest = c.name;
         }
-        if (r.growthMb > largestMb) {
-            largestMb = r.growthMb;
-            largest = c.name;
+        if (r.growthMb > g.largestMb) {
+            g.largestMb = r.growthMb;
+            g.largest = c.name;
         }
         if (r.ms > kTimeBudgetMs || r.growthMb > kMemoryBudgetMb) {
             std::printf("OVER BUDGET %s: %lld ms processor time, %lld MB\n", qPrintable(c.name),
                         static_cast<long long>(r.ms), static_cast<long long>(r.growthMb));
             ++overBudget;
         }
-        if (c.expect == Case::Either)
+        if (c.expect == Case::Either && c.group == QLatin1String("largest small files"))
             std::printf("  %-40s %7lld bytes %-8s %5lld ms (wall %5lld ms) %5lld MB\n",
                         qPrintable(c.name), static_cast<long long>(r.bytes),
                         r.opened ? "opened" : "refused", static_cast<long long>(r.ms),
                         static_cast<long long>(r.wallMs), static_cast<long long>(r.growthMb));
     }
-    std::printf("files: %d processed (%d opened, %d refused), %d under 1 MB\n", processed, opened,
-                processed - opened, small);
-    std::printf("slowest file under 1 MB: %lld ms processor time, %lld ms wall (%s)\n",
-                static_cast<long long>(slowestMs), static_cast<long long>(slowestWallMs),
-                qPrintable(slowest));
-    std::printf("largest memory growth under 1 MB: %lld MB (%s)\n",
-                static_cast<long long>(largestMb), qPrintable(largest));
+    for (const Extremes& g : groups) {
+        std::printf("%s: %d files, %d opened, %d refused\n", qPrintable(g.group), g.files, g.opened,
+                    g.files - g.opened);
+        std::printf("  slowest under 1 MB: %lld ms processor time, %lld ms wall (%s)\n",
+                    static_cast<long long>(g.slowestMs), static_cast<long long>(g.slowestWallMs),
+                    qPrintable(g.slowest));
+        std::printf("  largest memory growth under 1 MB: %lld MB (%s)\n",
+                    static_cast<long long>(g.largestMb), qPrintable(g.largest));
+    }
+    std::printf("files: %d processed (%d opened, %d refused)\n", processed, opened,
+                processed - opened);
     std::printf("budget %lld ms / %lld MB: %s\n", static_cast<long long>(kTimeBudgetMs),
                 static_cast<long long>(kMemoryBudgetMb), overBudget ? "EXCEEDED" : "held");
     return (wrong || overBudget || processed != cases.size()) ? 1 : 0;
