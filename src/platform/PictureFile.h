@@ -11,9 +11,10 @@ struct LoadedPicture {
     bool ok() const { return !image.isNull(); }
 };
 
-// Loads a picture through QImageReader. Declared sizes beyond the limits below are refused
-// before anything is decoded; truncated files are refused rather than shown half grey. The
-// picture comes back in a format that paints without conversion (RGB32, ARGB32 or Grayscale8).
+// Loads a regular file holding a JPEG, BMP, PNG, TIFF or WebP picture (decided by content).
+// Declared sizes beyond the limits below, data too short for the picture declared and truncated
+// files are refused before anything is decoded; see PictureIntake.h for every step. The picture
+// comes back in a form that paints without conversion (RGB32, ARGB32 or Grayscale8).
 LoadedPicture loadPicture(const QString& path);
 
 inline constexpr int kMaxPictureSide = 32767;                // pixels on either side

@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "core/Module1.h"
 #include "core/Zoom.h"
+#include "platform/BusyCursor.h"
 #include "platform/ListView.h"
 #include "platform/PictureFile.h"
 #include "platform/QtTranslations.h"
@@ -202,7 +203,10 @@ void frmMain::openImage()
 
 void frmMain::openImageFile(const QString& file)
 {
-    const platform::LoadedPicture loaded = platform::loadPicture(file);
+    const platform::LoadedPicture loaded = [&file] {
+        const platform::BusyCursor busy; // gone before any message appears
+        return platform::loadPicture(file);
+    }();
     if (!loaded.ok()) {
         platform::seams().message(this, platform::MessageIcon::Critical,
                                   platform::MessageButtons::Ok, Texts::prompt(),

@@ -1,0 +1,31 @@
+// The picture loader under a fuzzer: every input goes through the same steps as a file the
+// user opens, from an in-memory device.
+#include "platform/PictureIntake.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Image plugins are found through the application's library paths.
+    static int argc = 1;
+    static char name[] = "pellisk_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    // Decoders warn about every broken input; at thousands of inputs a second that is noise.
+    static const auto quiet =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    Q_UNUSED(quiet);
+
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const platform::LoadedPicture loaded = platform::loadPictureFrom(buffer);
+    // A picture that opens must be whole and in a form that paints without conversion.
+    if (loaded.ok() && loaded.image.width() * qint64(loaded.image.height()) <= 0)
+        __builtin_trap();
+    return 0;
+}

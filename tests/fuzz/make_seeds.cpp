@@ -1,0 +1,32 @@
+// Writes the fuzz target's seed corpus into <dir>/seeds (every accepted format and depth) and
+// the known hostile files into <dir>/reproducers.
+#include "fixtures/PictureFiles.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const QString seeds = dir.filePath(QStringLiteral("seeds"));
+    const QString reproducers = dir.filePath(QStringLiteral("reproducers"));
+    if (!QDir().mkpath(seeds) || !QDir().mkpath(reproducers))
+        return 1;
+    const auto accepted = Fixtures::acceptedPictures();
+    const auto hostile = Fixtures::hostilePictures();
+    for (const auto& file : accepted)
+        Fixtures::writePictureFile(seeds, file);
+    for (const auto& file : hostile)
+        Fixtures::writePictureFile(reproducers, file);
+    std::printf("%lld seeds, %lld reproducers in %s\n", static_cast<long long>(accepted.size()),
+                static_cast<long long>(hostile.size()), argv[1]);
+    return 0;
+}
