@@ -2,6 +2,7 @@
 #include "core/CommandLine.h"
 #include "core/Module1.h"
 #include "platform/PictureSurface.h"
+#include "platform/QtTranslations.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
 
@@ -118,6 +119,9 @@ void tst_CommandLine::requests()
     QFETCH(bool, opens);
     QFETCH(QString, message);
 
+    // The program reads its command line before any window loads Qt's Chinese catalogue, which
+    // would otherwise translate the parser's own error texts.
+    platform::useQtChinese(false);
     const CommandLine::Request request = CommandLine::parse(arguments);
     QCOMPARE(request.output, output);
     QCOMPARE(request.errors, errors);
