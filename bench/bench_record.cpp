@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -27,6 +28,12 @@ namespace {
 }
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
 
 // Counts the paints the list's rows receive, so that a figure only stands for work done.
 class PaintCounter : public QObject {
@@ -72,9 +79,14 @@ int main(int argc, char** argv)
     PaintCounter painted;
     list->viewport()->installEventFilter(&painted);
 
-    std::vector<double> thousands(1, 0.0);
+    std::vector<double> thousands(1, 0.0), firstEach, lastEach;
     for (int n = 1; n <= rows; ++n) {
-        thousands.back() += appendRow(list, n);
+        const double took = appendRow(list, n);
+        thousands.back() += took;
+        if (n <= 1000)
+            firstEach.push_back(took);
+        else if (n > rows - 1000)
+            lastEach.push_back(took);
         if (n % 1000 == 0 && n < rows)
             thousands.push_back(0.0);
     }
@@ -87,6 +99,9 @@ int main(int argc, char** argv)
                 painted.paints);
     std::printf("  appends 1-1000: %.1f ms; %d-%d: %.1f ms; ratio %.2f\n", thousands.front(),
                 rows - 999, rows, thousands.back(), thousands.back() / thousands.front());
+    // Medians stand firm when other work shares the machine.
+    std::printf("  median append: %.3f ms of the first 1000, %.3f ms of the last; ratio %.2f\n",
+                median(firstEach), median(lastEach), median(lastEach) / median(firstEach));
 
     // Deleting through the particle menu's command, as a user does: find, select, remove.
     const int deletions = 200;
