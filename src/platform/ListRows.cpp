@@ -132,16 +132,6 @@ int ListRows::findFirst(const QString& text) const
     return first < m_rows.size() ? int(first) : -1;
 }
 
-bool ListRows::lessThan(const QString& a, const QString& b)
-{
-    // A text never set sorts after every text, as no data does in Qt's item models.
-    if (a.isNull())
-        return false;
-    if (b.isNull())
-        return true;
-    return a.compare(b) < 0;
-}
-
 void ListRows::sortBy(int column, Qt::SortOrder order)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -151,7 +141,8 @@ void ListRows::sortBy(int column, Qt::SortOrder order)
         held.push_back(m_rows[std::size_t(i.row())].get());
     std::stable_sort(m_rows.begin(), m_rows.end(), [column, order](const auto& a, const auto& b) {
         const QString x = a->cells.value(column), y = b->cells.value(column);
-        return order == Qt::AscendingOrder ? lessThan(x, y) : lessThan(y, x);
+        // A text never set sorts as an empty one, as in a tree of items.
+        return order == Qt::AscendingOrder ? x.compare(y) < 0 : y.compare(x) < 0;
     });
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i]->at = i;

@@ -9,9 +9,8 @@
 namespace platform {
 
 // The rows of a ListView as a flat table model. Rows are 0-based here, as Qt counts. A row's
-// texts are kept by column; a text never set reads as no data, so sorting puts it last, as a
-// tree of items does. Rows are found by their first text through a hash, so finding one does not
-// walk the list.
+// texts are kept by column; a text never set reads as no data and sorts as an empty text. Rows
+// are found by their first text through a hash, so finding one does not walk the list.
 class ListRows : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -47,7 +46,6 @@ class ListRows : public QAbstractTableModel {
         mutable std::size_t at = 0; // where it last stood; rows move up when one above goes
     };
     std::size_t rowOf(const Row* row) const;
-    static bool lessThan(const QString& a, const QString& b);
 
     QStringList m_headers;
     std::vector<std::unique_ptr<Row>> m_rows;
