@@ -1,62 +1,84 @@
 #include "platform/ListView.h"
 
+#include "platform/ListRows.h"
 #include "platform/PictureSurface.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyleOptionViewItem>
 #include <stdexcept>
 
 namespace platform {
 
-ListView::ListView(QWidget* parent) : QTreeWidget(parent)
+ListView::ListView(QWidget* parent) : QTableView(parent), m_rows(new ListRows(this))
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
+    setModel(m_rows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setSortingEnabled(false);
-    setColumnCount(0);
-    header()->setStretchLastSection(false);
-    header()->setSectionsClickable(true);
-    header()->setSectionsMovable(false);
-    connect(header(), &QHeaderView::sectionClicked, this,
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    QHeaderView* columns = horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setStretchLastSection(false);
+    columns->setSectionsClickable(true);
+    columns->setSectionsMovable(false);
+    connect(columns, &QHeaderView::sectionClicked, this,
             [this](int section) { emit columnClick(section + 1); });
+    fitRowHeight();
+}
+
+ListView::~ListView() = default;
+
+// Every row is one line of text: the height a single-line item asks for, as a list of rows has.
+void ListView::fitRowHeight()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("0");
+    const QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    verticalHeader()->setDefaultSectionSize(std::max(1, size.height()));
+}
+
+void ListView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitRowHeight();
 }
 
 void ListView::addColumn(int index, const QString& text, float widthTwips)
 {
-    const int n = columnCount();
-    QStringList labels;
-    for (int i = 0; i < n; ++i)
-        labels << headerItem()->text(i);
-    const int at = qBound(0, index - 1, n);
-    labels.insert(at, text);
-    QList<int> widths;
-    for (int i = 0; i < n; ++i)
-        widths << columnWidth(i);
-    widths.insert(at, int(std::lround(widthTwips / kTwipsPerPixel)));
+    const int at = qBound(0, index - 1, columnCount());
+    m_rows->insertHeader(at, text);
     m_widthsTwips.insert(at, widthTwips);
-    setColumnCount(n + 1);
-    setHeaderLabels(labels);
-    for (int i = 0; i <= n; ++i)
-        setColumnWidth(i, widths[i]);
+    setColumnWidth(at, int(std::lround(widthTwips / kTwipsPerPixel)));
 }
 
 void ListView::clearColumns()
 {
-    clear();
-    setColumnCount(0);
+    m_rows->clearAll();
     m_widthsTwips.clear();
 }
 
-QString ListView::columnText(int index) const { return headerItem()->text(index - 1); }
+int ListView::columnCount() const { return m_rows->columnCount(); }
+
+QString ListView::columnText(int index) const { return m_rows->headerText(index - 1); }
 
 void ListView::setColumnText(int index, const QString& text)
 {
-    headerItem()->setText(index - 1, text);
+    m_rows->setHeaderText(index - 1, text);
 }
 
 float ListView::columnWidthTwips(int index) const
@@ -69,76 +91,84 @@ float ListView::columnWidthTwips(int index) const
 
 int ListView::add(int index, const QString& text)
 {
-    auto* item = new QTreeWidgetItem(QStringList{text});
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     const int at = qBound(0, index - 1, count());
-    insertTopLevelItem(at, item);
+    m_rows->insertRow(at, text);
     return at + 1;
 }
 
-QTreeWidgetItem* ListView::itemAtRow(int row) const
+int ListView::count() const { return m_rows->rowCount(); }
+
+void ListView::checkRow(int row) const
 {
     if (row < 1 || row > count())
         throw std::out_of_range("list row out of range");
-    return topLevelItem(row - 1);
 }
 
-QString ListView::text(int row) const { return itemAtRow(row)->text(0); }
+QString ListView::text(int row) const { return subItem(row, 0); }
 
-QString ListView::subItem(int row, int k) const { return itemAtRow(row)->text(k); }
-
-void ListView::setSubItem(int row, int k, const QString& text) { itemAtRow(row)->setText(k, text); }
-
-void ListView::remove(int row) { delete itemAtRow(row); }
-
-void ListView::clearRows() { QTreeWidget::clear(); }
-
-int ListView::findItem(const QString& text) const
+QString ListView::subItem(int row, int k) const
 {
-    for (int i = 0; i < count(); ++i)
-        if (topLevelItem(i)->text(0) == text)
-            return i + 1;
-    return 0;
+    checkRow(row);
+    return m_rows->cell(row - 1, k);
 }
+
+void ListView::setSubItem(int row, int k, const QString& text)
+{
+    checkRow(row);
+    if (k >= 0)
+        m_rows->setCell(row - 1, k, text);
+}
+
+void ListView::remove(int row)
+{
+    checkRow(row);
+    m_rows->removeRow(row - 1);
+}
+
+void ListView::clearRows() { m_rows->clearRows(); }
+
+int ListView::findItem(const QString& text) const { return m_rows->findFirst(text) + 1; }
 
 int ListView::hitTest(QPoint viewportPos) const
 {
-    QTreeWidgetItem* item = itemAt(viewportPos);
-    return item ? indexOfTopLevelItem(item) + 1 : 0;
+    const QModelIndex at = indexAt(viewportPos);
+    return at.isValid() ? at.row() + 1 : 0;
 }
 
 void ListView::select(int row)
 {
-    QTreeWidgetItem* item = itemAtRow(row);
-    setCurrentItem(item);
-    item->setSelected(true);
+    checkRow(row);
+    const QModelIndex first = m_rows->index(row - 1, 0);
+    setCurrentIndex(first);
+    selectionModel()->select(first, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 int ListView::selectedIndex() const
 {
-    const auto items = selectedItems();
-    return items.isEmpty() ? 0 : indexOfTopLevelItem(items.first()) + 1;
+    const QItemSelection selected = selectionModel()->selection();
+    return selected.isEmpty() ? 0 : selected.first().top() + 1;
 }
 
 void ListView::refresh() { viewport()->update(); }
+
+QModelIndex ListView::topLevelItem(int index) const { return m_rows->index(index, 0); }
 
 void ListView::setSorted(bool sorted)
 {
     if (!sorted)
         return;
-    // QTreeWidgetItem compares display texts as strings, which is the order wanted here.
-    sortItems(m_sortKey, m_sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_rows->sortBy(m_sortKey, m_sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 bool ListView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool handled = QTreeWidget::viewportEvent(event);
+        const bool handled = QTableView::viewportEvent(event);
         emit mouseDown(mouse->button(), mouse->modifiers(), mouse->position().toPoint());
         return handled;
     }
-    return QTreeWidget::viewportEvent(event);
+    return QTableView::viewportEvent(event);
 }
 
 } // namespace platform
