@@ -388,17 +388,24 @@ QSizeF PictureSurface::labelSize(int array, int index) const
 
 namespace {
 
-// The pixels a line between two points may touch, pen and rounding included.
-QRect lineReach(QPointF from, QPointF to)
+// Whether a line may touch `exposed`: a quick test that passes at least every line whose
+// lineRect() meets it; the painter's clip takes care of the rest.
+bool mayReach(QPointF from, QPointF to, const QRect& exposed)
 {
-    return QRectF(from, to).normalized().toAlignedRect().adjusted(-2, -2, 2, 2);
+    return std::min(from.x(), to.x()) - 3 <= exposed.right() &&
+           std::max(from.x(), to.x()) + 3 >= exposed.left() &&
+           std::min(from.y(), to.y()) - 3 <= exposed.bottom() &&
+           std::max(from.y(), to.y()) + 3 >= exposed.top();
 }
 
 } // namespace
 
 QRect PictureSurface::lineRect(const LineControl& l) const
 {
-    return lineReach(toPixels(l.x1, l.y1), toPixels(l.x2, l.y2));
+    return QRectF(toPixels(l.x1, l.y1), toPixels(l.x2, l.y2))
+        .normalized()
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2);
 }
 
 QRect PictureSurface::labelRect(const LabelSlot& s) const
@@ -484,7 +491,7 @@ void PictureSurface::paintControls(QPainter& p, const QRect& exposed) const
                 continue;
             const QPointF from = toPixels(item->x1, item->y1);
             const QPointF to = toPixels(item->x2, item->y2);
-            if (!lineReach(from, to).intersects(exposed))
+            if (!mayReach(from, to, exposed))
                 continue;
             lines.add(p, colorFromValue(item->borderColor), from, to);
         }
