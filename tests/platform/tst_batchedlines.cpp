@@ -40,7 +40,7 @@ std::vector<Line> someLines(int count, bool translucent)
         if (random.bounded(8) == 0)
             color = random.bounded(4);
         QColor c = colors[color];
-        if (translucent && i % 5 == 0)
+        if (translucent && (i / 10) % 3 == 0) // in runs
             c.setAlpha(128);
         const QPointF from(between(random, -20.0, 220.0), between(random, -20.0, 170.0));
         QPointF to;
