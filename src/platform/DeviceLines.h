@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QLineF>
 #include <QPointF>
 #include <QTransform>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -28,14 +30,25 @@ class DeviceLines {
     // square of its one point. The pen is set only when the colour differs from the last line
     // drawn through this object, so the painter's pen must not be changed in between.
     void draw(QPainter& painter, const QColor& color, QPointF from, QPointF to) const;
+    // The same pixels as draw(), but the lines of one opaque colour in a row reach the painter
+    // together at flush() or at the next colour: thousands of lines cost a fraction of as many
+    // calls. Lines of no length and translucent lines are drawn at once.
+    void add(QPainter& painter, const QColor& color, QPointF from, QPointF to);
+    // Draws the lines still queued; call before drawing anything else with `painter`.
+    void flush(QPainter& painter);
 
   private:
     QPointF devicePixel(QPointF at) const; // top-left of the device pixel `at` falls in
+    QRectF dot(QPointF devicePixel) const;
+    QLineF stroke(QPointF first, QPointF last) const;
+    void setPen(QPainter& painter, const QColor& color) const;
 
     int m_width = 1;
     QTransform m_toDevice;
     QTransform m_fromDevice;
     mutable std::optional<QRgb> m_penColor;
+    std::vector<QLineF> m_queued;
+    QRgb m_queuedColor = 0;
 };
 
 } // namespace platform

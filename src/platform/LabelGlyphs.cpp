@@ -37,23 +37,35 @@ void LabelGlyphs::setFont(const QFont& font)
 
 void LabelGlyphs::draw(QPainter& p, const QString& text, QPointF origin, const QColor& color)
 {
-    bool digitsOnly = m_batchesDigits && !text.isEmpty();
-    for (QChar c : text)
-        digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (color != m_color || !digitsOnly)
-        finish(p);
-    m_color = color;
-    if (!digitsOnly) {
-        p.setPen(color);
-        p.drawText(origin, text);
-        return;
+    if (m_batchesDigits && !text.isEmpty()) {
+        const QRgb rgba = color.rgba();
+        if (m_glyphs.isEmpty() || rgba != m_color.rgba()) {
+            finish(p);
+            m_color = color;
+        }
+        if (queueDigits(text, origin))
+            return;
     }
+    finish(p);
+    p.setPen(color);
+    p.drawText(origin, text);
+}
+
+bool LabelGlyphs::queueDigits(const QString& text, QPointF origin)
+{
+    const qsizetype queued = m_glyphs.size();
     for (QChar c : text) {
-        const int d = c.unicode() - '0';
+        const unsigned d = unsigned(c.unicode()) - '0';
+        if (d > 9) {
+            m_glyphs.resize(queued);
+            m_positions.resize(queued);
+            return false;
+        }
         m_glyphs.append(m_glyph[d]);
         m_positions.append(origin);
         origin.rx() += m_advance[d];
     }
+    return true;
 }
 
 void LabelGlyphs::finish(QPainter& p)

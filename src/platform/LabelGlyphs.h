@@ -28,6 +28,9 @@ class LabelGlyphs {
     bool batchesDigits() const { return m_batchesDigits; }
 
   private:
+    // Queues `text` as digits' glyphs; false, with nothing queued, when it is not all digits.
+    bool queueDigits(const QString& text, QPointF origin);
+
     QRawFont m_font;
     bool m_batchesDigits = false;
     quint32 m_glyph[10] = {};

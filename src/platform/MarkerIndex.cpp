@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -92,8 +93,9 @@ void MarkerIndex::visit(const QRectF& area, std::vector<int>& ids) const
     if (!(left <= right && top <= bottom)) // empty or not a number
         return;
     const double walk = (right - left + 1) * (bottom - top + 1);
-    if (walk > double(m_cells.size()) + 64.0) {
-        // Fewer markers than cells to walk: test each marker's cells against the area.
+    if (walk > double(m_cells.size()) + 64.0 || walk * 16 > double(m_filed.size())) {
+        // Many cells to walk: testing each marker's cells against the area costs less than
+        // looking them up.
         for (int id = 0; id < int(m_filed.size()); ++id) {
             const Cells& c = m_filed[std::size_t(id)];
             if (!c.apart && c.right >= c.left && c.right >= left && c.left <= right &&
@@ -104,14 +106,30 @@ void MarkerIndex::visit(const QRectF& area, std::vector<int>& ids) const
             std::sort(ids.begin(), ids.end());
         return;
     }
+    // Each marker once, by a mark per id: a marker may lie in several of the cells.
+    m_met.resize(m_filed.size());
+    for (int id : ids)
+        m_met[std::size_t(id)] = 1;
     for (int cx = int(left); cx <= int(right); ++cx)
         for (int cy = int(top); cy <= int(bottom); ++cy) {
             const auto cell = m_cells.constFind(key(cx, cy));
-            if (cell != m_cells.cend())
-                ids.insert(ids.end(), cell->begin(), cell->end());
+            if (cell == m_cells.cend())
+                continue;
+            for (int id : *cell)
+                if (!std::exchange(m_met[std::size_t(id)], quint8(1)))
+                    ids.push_back(id);
         }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (ids.size() * 16 < m_met.size()) {
+        std::sort(ids.begin(), ids.end());
+        for (int id : ids)
+            m_met[std::size_t(id)] = 0;
+        return;
+    }
+    // Meeting many: reading the marks in order is cheaper than sorting.
+    ids.clear();
+    for (std::size_t id = 0; id < m_met.size(); ++id)
+        if (std::exchange(m_met[id], quint8(0)))
+            ids.push_back(int(id));
 }
 
 } // namespace platform

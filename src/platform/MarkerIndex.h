@@ -38,6 +38,7 @@ class MarkerIndex {
     QHash<quint64, std::vector<int>> m_cells;
     std::vector<Cells> m_filed; // by id
     std::vector<int> m_apart;
+    mutable std::vector<quint8> m_met; // by id, between the steps of a visit
 };
 
 } // namespace platform

@@ -386,6 +386,20 @@ QSizeF PictureSurface::labelSize(int array, int index) const
             px.height() * double(m_scaleHeight) / pxHeight};
 }
 
+namespace {
+
+// Whether a line may touch `exposed`: a quick test that passes at least every line whose
+// lineRect() meets it; the painter's clip takes care of the rest.
+bool mayReach(QPointF from, QPointF to, const QRect& exposed)
+{
+    return std::min(from.x(), to.x()) - 3 <= exposed.right() &&
+           std::max(from.x(), to.x()) + 3 >= exposed.left() &&
+           std::min(from.y(), to.y()) - 3 <= exposed.bottom() &&
+           std::max(from.y(), to.y()) + 3 >= exposed.top();
+}
+
+} // namespace
+
 QRect PictureSurface::lineRect(const LineControl& l) const
 {
     return QRectF(toPixels(l.x1, l.y1), toPixels(l.x2, l.y2))
@@ -468,16 +482,20 @@ void PictureSurface::paintControls(QPainter& p, const QRect& exposed) const
 {
     const std::vector<int>& markers = markersNear(QRectF(exposed));
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    // Sets its pen only when the colour changes: a new pen costs several times its line.
-    const DeviceLines lines(p);
+    // Lines of one colour go to the painter together: one call each costs several times its line.
+    DeviceLines lines(p);
     for (const LineArray& a : m_lines)
         for (const auto* item :
              candidates(a.items, &a - m_lines.data() == m_markerLines, markers)) {
-            if (!item || !item->visible || !lineRect(*item).intersects(exposed))
+            if (!item || !item->visible)
                 continue;
-            lines.draw(p, colorFromValue(item->borderColor), toPixels(item->x1, item->y1),
-                       toPixels(item->x2, item->y2));
+            const QPointF from = toPixels(item->x1, item->y1);
+            const QPointF to = toPixels(item->x2, item->y2);
+            if (!mayReach(from, to, exposed))
+                continue;
+            lines.add(p, colorFromValue(item->borderColor), from, to);
         }
+    lines.flush(p);
     const int ascent = fontMetrics().ascent();
     p.setFont(font());
     for (const LabelArray& a : m_labels)
