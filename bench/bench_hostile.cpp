@@ -9,12 +9,10 @@
 #include "fixtures/PictureFiles.h"
 #include "platform/PictureFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
@@ -95,17 +93,6 @@ Result measure(const QString& path)
     return r;
 }
 
-QByteArray encode(const QImage& image, const char* format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
-
 // The largest pictures small files can hold: flat pictures compress to almost nothing, so these
 // reach the decode budget's floor.
 QList<Fixtures::PictureFile> budgetEdgePictures()
@@ -122,16 +109,16 @@ QList<Fixtures::PictureFile> budgetEdgePictures()
         for (int x = 0; x < checker.width(); ++x)
             checker.scanLine(y)[x] = uchar((x + y) % 2 ? 255 : 0);
     return {
-        {"flat 8192 x 8192 grey JPEG", "flatgrey.jpg", encode(grey, "JPEG", 75)},
-        {"flat 5760 x 5760 colour JPEG", "flatcolour.jpg", encode(colour, "JPEG", 75)},
-        {"flat 8192 x 8192 grey PNG", "flatgrey.png", encode(grey, "PNG")},
-        {"flat 5760 x 5760 colour PNG", "flatcolour.png", encode(colour, "PNG")},
+        {"flat 8192 x 8192 grey JPEG", "flatgrey.jpg", Fixtures::encoded(grey, "JPEG", 75)},
+        {"flat 5760 x 5760 colour JPEG", "flatcolour.jpg", Fixtures::encoded(colour, "JPEG", 75)},
+        {"flat 8192 x 8192 grey PNG", "flatgrey.png", Fixtures::encoded(grey, "PNG")},
+        {"flat 5760 x 5760 colour PNG", "flatcolour.png", Fixtures::encoded(colour, "PNG")},
         {"flat 6688 x 6688 16-bit grey PNG", "flatdeep.png",
-         encode(flat(6688, 6688, QImage::Format_Grayscale16), "PNG")},
+         Fixtures::encoded(flat(6688, 6688, QImage::Format_Grayscale16), "PNG")},
         {"flat 4096 x 4096 RLE8 BMP", "flat.bmp",
          Fixtures::bmpBytes(flat(4096, 4096, QImage::Format_Grayscale8), 8, true)},
         {"flat 8192 x 8192 colour PNG", "overcolour.png",
-         encode(flat(8192, 8192, QImage::Format_RGB32), "PNG")},
+         Fixtures::encoded(flat(8192, 8192, QImage::Format_RGB32), "PNG")},
         {"1 MB of empty JPEG comments", "comments.jpg",
          QByteArray("\xFF\xD8", 2) + QByteArray("\xFF\xFE\0\x02", 4).repeated(262000)},
         {"1 MB of JPEG fill bytes", "fill.jpg",
