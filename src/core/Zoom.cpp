@@ -12,9 +12,4 @@ QString caption(float zoom)
     return QStringLiteral("[  ") + NumberText::fixed2(zoom) + QStringLiteral("  ]");
 }
 
-float rescale(float value, float to, float from)
-{
-    return float(double(value) * double(to) / double(from));
-}
-
 } // namespace Zoom

@@ -16,6 +16,9 @@ bool canReduce(float zoom);
 QString caption(float zoom);
 
 // A coordinate moved from zoom `from` to zoom `to`: multiplied first, then divided.
-float rescale(float value, float to, float from);
+inline float rescale(float value, float to, float from)
+{
+    return float(double(value) * double(to) / double(from));
+}
 
 } // namespace Zoom

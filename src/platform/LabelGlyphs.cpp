@@ -10,7 +10,7 @@ void LabelGlyphs::setFont(const QFont& font)
 {
     m_font = QRawFont::fromFont(font);
     m_batchesDigits = false;
-    m_glyphs.clear();
+    m_digits.clear();
     m_positions.clear();
     if (!m_font.isValid())
         return;
@@ -33,13 +33,14 @@ void LabelGlyphs::setFont(const QFont& font)
                 m_advance[a] + m_advance[b])
                 return;
     m_batchesDigits = true;
+    m_blitter.setFont(m_font, m_glyph);
 }
 
 void LabelGlyphs::draw(QPainter& p, const QString& text, QPointF origin, const QColor& color)
 {
     if (m_batchesDigits && !text.isEmpty()) {
         const QRgb rgba = color.rgba();
-        if (m_glyphs.isEmpty() || rgba != m_color.rgba()) {
+        if (m_positions.isEmpty() || rgba != m_color.rgba()) {
             finish(p);
             m_color = color;
         }
@@ -53,15 +54,15 @@ void LabelGlyphs::draw(QPainter& p, const QString& text, QPointF origin, const Q
 
 bool LabelGlyphs::queueDigits(const QString& text, QPointF origin)
 {
-    const qsizetype queued = m_glyphs.size();
+    const qsizetype queued = m_positions.size();
     for (QChar c : text) {
         const unsigned d = unsigned(c.unicode()) - '0';
         if (d > 9) {
-            m_glyphs.resize(queued);
+            m_digits.resize(std::size_t(queued));
             m_positions.resize(queued);
             return false;
         }
-        m_glyphs.append(m_glyph[d]);
+        m_digits.push_back(quint8(d));
         m_positions.append(origin);
         origin.rx() += m_advance[d];
     }
@@ -70,15 +71,23 @@ bool LabelGlyphs::queueDigits(const QString& text, QPointF origin)
 
 void LabelGlyphs::finish(QPainter& p)
 {
-    if (m_glyphs.isEmpty())
+    if (m_positions.isEmpty())
         return;
-    QGlyphRun run;
-    run.setRawFont(m_font);
-    run.setGlyphIndexes(m_glyphs);
-    run.setPositions(m_positions);
-    p.setPen(m_color);
-    p.drawGlyphRun(QPointF(0, 0), run);
-    m_glyphs.clear();
+    if (m_direct && m_blitter.draw(p, m_digits, m_positions, m_color.rgba())) {
+        m_directGlyphs += m_positions.size();
+    } else {
+        QList<quint32> glyphs;
+        glyphs.reserve(m_positions.size());
+        for (quint8 d : m_digits)
+            glyphs.append(m_glyph[d]);
+        QGlyphRun run;
+        run.setRawFont(m_font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(m_positions);
+        p.setPen(m_color);
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    m_digits.clear();
     m_positions.clear();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/DigitBlitter.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
 #include <QString>
+#include <vector>
 
 class QPainter;
 
@@ -26,6 +29,10 @@ class LabelGlyphs {
     void finish(QPainter& p);
     // Whether plain digits go through glyph runs in this font.
     bool batchesDigits() const { return m_batchesDigits; }
+    // Whether digits may go straight into the image painted on, where that gives the same
+    // pixels (on by default); and how many glyphs went that way so far.
+    void setDirectDrawing(bool on) { m_direct = on; }
+    qint64 directGlyphs() const { return m_directGlyphs; }
 
   private:
     // Queues `text` as digits' glyphs; false, with nothing queued, when it is not all digits.
@@ -36,8 +43,11 @@ class LabelGlyphs {
     quint32 m_glyph[10] = {};
     qreal m_advance[10] = {};
     QColor m_color;
-    QList<quint32> m_glyphs;
+    std::vector<quint8> m_digits;
     QList<QPointF> m_positions;
+    DigitBlitter m_blitter;
+    bool m_direct = true;
+    qint64 m_directGlyphs = 0;
 };
 
 } // namespace platform

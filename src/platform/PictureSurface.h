@@ -127,6 +127,8 @@ class PictureSurface : public QWidget {
     // measured in the scale now in force. Markers catch up when next read, drawn or hit, so
     // the command does not grow with their number.
     void zoomMarkers(float to, float from, int markPos);
+    // What draws the number labels; its ways of drawing give the same pixels.
+    LabelGlyphs& labelGlyphs() { return m_labelGlyphs; }
 
   signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);

@@ -13,13 +13,17 @@ void ZoomLog::append(const ZoomStep& step)
 
 void ZoomLog::replayEnds(float& x1, float& y1, float& x2, float& y2, quint32 since) const
 {
+    // The four ends side by side, so that each step moves them together.
+    float ends[4] = {x1, y1, x2, y2};
     for (quint32 at = qMax(since, m_first); at < end(); ++at) {
         const ZoomStep& s = m_steps[at - m_first];
-        x1 = Zoom::rescale(x1, s.to, s.from);
-        y1 = Zoom::rescale(y1, s.to, s.from);
-        x2 = Zoom::rescale(x2, s.to, s.from);
-        y2 = Zoom::rescale(y2, s.to, s.from);
+        for (float& v : ends)
+            v = Zoom::rescale(v, s.to, s.from);
     }
+    x1 = ends[0];
+    y1 = ends[1];
+    x2 = ends[2];
+    y2 = ends[3];
 }
 
 Measurement::LabelPosition ZoomLog::labelPosition(float x1, float y1, float x2, float y2,

@@ -7,6 +7,7 @@
 #include "platform/ZoomLog.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <limits>
@@ -33,6 +34,8 @@ class tst_Markers : public QObject {
     void advancesAreTheFontsAdvances();
     void labelsLookAsTheirTextDrawn_data();
     void labelsLookAsTheirTextDrawn();
+    void surfaceLabelsLookAsThePainterDrawsThem_data();
+    void surfaceLabelsLookAsThePainterDrawsThem();
     void aPendingZoomKeepsTheFontItWasMadeIn();
     void markersDrawnAndHitWhereTheyStand_data();
     void markersDrawnAndHitWhereTheyStand();
@@ -167,38 +170,85 @@ void tst_Markers::advancesAreTheFontsAdvances()
 
 // ---- label glyphs ----
 
+namespace {
+
+// A background of every colour, opaque, so that each coverage meets many pixel values.
+QImage noise(QSize size, QImage::Format format, qreal ratio)
+{
+    QImage image(size * ratio, format);
+    image.setDevicePixelRatio(ratio);
+    quint32 state = 12345;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, (state >> 8) | 0xff000000u);
+        }
+    return image;
+}
+
+} // namespace
+
 void tst_Markers::labelsLookAsTheirTextDrawn_data()
 {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("font");
-    QTest::newRow("numbers, one colour") << QStringList{"1", "12", "307", "4096", "32767"} << "";
-    QTest::newRow("numbers over each other") << QStringList{"88", "18", "81", "11111"} << "";
-    QTest::newRow("not only digits") << QStringList{"12", "1a2", "007", "-3", "", "颗粒 5"} << "";
-    QTest::newRow("another font") << QStringList{"1", "23", "32767"} << "WenQuanYi Micro Hei";
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("clipped"); // by the painter's own clip
+    QTest::addColumn<bool>("direct");  // digits go straight into the image
+    QTest::addColumn<int>("vector");   // pixels blended at once
+    const QStringList numbers{"1", "12", "307", "4096", "32767", "88", "18", "81", "11111"};
+    const auto rgb = QImage::Format_RGB32, argb = QImage::Format_ARGB32_Premultiplied;
+    for (int vector : {8, 4, 1}) {
+        const QByteArray by = " (" + QByteArray::number(vector) + " at once)";
+        QTest::newRow("numbers over each other" + by)
+            << numbers << "" << rgb << 1.0 << false << true << vector;
+        QTest::newRow("premultiplied picture" + by)
+            << numbers << "" << argb << 1.0 << false << true << vector;
+        QTest::newRow("twice the pixels" + by)
+            << numbers << "" << rgb << 2.0 << false << true << vector;
+    }
+    QTest::newRow("not only digits") << QStringList{"12", "1a2", "007", "-3", "", "颗粒 5"} << ""
+                                     << rgb << 1.0 << false << true << 8;
+    QTest::newRow("another font") << QStringList{"1", "23", "32767"} << "WenQuanYi Micro Hei" << rgb
+                                  << 1.0 << false << true << 8;
+    QTest::newRow("one and a half") << numbers << "" << rgb << 1.5 << false << false << 8;
+    QTest::newRow("the painter's own clip") << numbers << "" << rgb << 1.0 << true << false << 8;
 }
 
-// Drawn in batches, the labels carry the pixels the painter gives their texts one by one.
+// Drawn in batches, straight into the picture or not, the labels carry the pixels the painter
+// gives their texts one by one.
 void tst_Markers::labelsLookAsTheirTextDrawn()
 {
     QFETCH(QStringList, texts);
     QFETCH(QString, font);
+    QFETCH(QImage::Format, format);
+    QFETCH(qreal, ratio);
+    QFETCH(bool, clipped);
+    QFETCH(bool, direct);
+    QFETCH(int, vector);
+    platform::DigitBlitter::setVectorWidth(vector);
+    const auto widest = qScopeGuard([] { platform::DigitBlitter::setVectorWidth(8); });
     QFont f;
     if (!font.isEmpty())
         f.setFamily(font);
     f.setPointSize(11);
     platform::LabelGlyphs glyphs(f);
     QVERIFY(glyphs.batchesDigits());
-    const QColor colours[] = {Qt::red, Qt::red, Qt::blue, QColor(0x00FFFF)};
-    QImage batched(240, 60, QImage::Format_RGB32), alone(240, 60, QImage::Format_RGB32);
-    batched.fill(Qt::gray);
-    alone.fill(Qt::gray);
+    const QColor colours[] = {Qt::red, Qt::red, Qt::blue, QColor(0x00FFFF), QColor(128, 64, 200)};
+    QImage batched = noise(QSize(240, 60), format, ratio), alone = batched;
     {
         QPainter p(&batched), q(&alone);
         p.setFont(f);
         q.setFont(f);
+        if (clipped) {
+            p.setClipRect(20, 10, 150, 30);
+            q.setClipRect(20, 10, 150, 30);
+        }
+        // Some labels reach over the picture's edges.
         for (int i = 0; i < int(texts.size()); ++i) {
-            const QPointF origin(7.0 * i + 3, 20.0 + 3 * (i % 3));
-            const QColor colour = colours[i % 4];
+            const QPointF origin(26.0 * i - 8, 12.0 + 13 * (i % 5) - 4);
+            const QColor colour = colours[i % 5];
             glyphs.draw(p, texts[i], origin, colour);
             q.setPen(colour);
             q.drawText(origin, texts[i]);
@@ -206,6 +256,58 @@ void tst_Markers::labelsLookAsTheirTextDrawn()
         glyphs.finish(p);
     }
     QCOMPARE(batched, alone);
+    QCOMPARE(glyphs.directGlyphs() > 0, direct);
+}
+
+// The surface's labels, drawn straight into the window's picture, look as the painter draws
+// them, inside a window, through a clip of several parts, at whole and fractional scales.
+void tst_Markers::surfaceLabelsLookAsThePainterDrawsThem_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("factor 1") << 1.0 << true;
+    QTest::newRow("factor 2") << 2.0 << true;
+    QTest::newRow("factor 1.5") << 1.5 << false;
+}
+
+void tst_Markers::surfaceLabelsLookAsThePainterDrawsThem()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, direct);
+    QWidget window;
+    window.resize(340, 280);
+    auto* s = new PictureSurface(&window);
+    s->move(13, 7);
+    s->setSizeTwips(300 * 15, 250 * 15);
+    s->setScale(0, 0, 300 * 15, 250 * 15);
+    const int lines = s->addLineArray(LineControl{});
+    const int labels = s->addLabelArray(LabelControl{});
+    s->setMarkerArrays(lines, labels);
+    const qint32 colours[] = {0x0000FF, 0x00FF00, 0xFFFFFF, 0xC84080};
+    quint32 state = 7;
+    for (int n = 1; n <= 600; ++n) {
+        state = state * 1664525u + 1013904223u;
+        const float x = float(state % 4700), y = float((state >> 12) % 3900);
+        s->createLine(lines, n);
+        s->setLine(lines, n, LineControl{x, y, x + 135, y + 180, 0x0000FF, true});
+        s->createLabel(labels, n);
+        s->setLabel(
+            labels, n,
+            LabelControl{x - 60, y - 40, QString::number(n * 53), colours[n % 4], true, {}});
+    }
+    const QRegion parts = QRegion(0, 0, 200, 280) + QRegion(150, 30, 190, 90);
+    const auto render = [&](bool directly) {
+        s->labelGlyphs().setDirectDrawing(directly);
+        QImage image(window.size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        window.render(&image, QPoint(), parts);
+        return image;
+    };
+    const qint64 before = s->labelGlyphs().directGlyphs();
+    const QImage drawnDirectly = render(true);
+    QCOMPARE(s->labelGlyphs().directGlyphs() > before, direct);
+    QCOMPARE(drawnDirectly, render(false));
 }
 
 // ---- the surface ----
