@@ -377,12 +377,16 @@ int main(int argc, char* argv[])
     std::vector<float> zoomAfter(steps.size());
     std::vector<QRect> seen(steps.size()); // visible part of the picture, in its own pixels
     std::vector<double> moves;
+    std::vector<qint64> quarterGlyphs; // digits blended straight into the frame at zoom 0.25
     for (int round = 0; round < rounds; ++round)
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const float zoom = Module1::sngZoom;
             const double none = zoomStep(steps[i].bare, barePainted);
             Module1::sngZoom = zoom;
+            const qint64 glyphsBefore = image->pic->labelGlyphs().directGlyphs();
             const double all = zoomStep(steps[i].loaded, painted);
+            if (Module1::sngZoom == 0.25f)
+                quarterGlyphs.push_back(image->pic->labelGlyphs().directGlyphs() - glyphsBefore);
             moves.push_back(firstMove(image->pic));
             withNone[i].push_back(none);
             withAll[i].push_back(all);
@@ -413,6 +417,27 @@ int main(int argc, char* argv[])
     std::printf("    worst ratio of a step with %d markers to the step with none: %.2f "
                 "(target <= 2); to zoom 0.25: %.2f (target <= 3)\n",
                 records->count(), worstRatio, quarterRatio);
+    std::printf("    digits blended straight into the frame's picture per step to 0.25: %lld "
+                "(0: the painter drew them)\n",
+                quarterGlyphs.empty() ? -1LL : (long long)quarterGlyphs.front());
+    {
+        // The same rounds with the painter drawing every label itself, for comparison.
+        image->pic->labelGlyphs().setDirectDrawing(false);
+        std::vector<double> painterRatios;
+        for (int round = 0; round < rounds; ++round)
+            for (const Step& step : steps) {
+                const float zoom = Module1::sngZoom;
+                const double none = zoomStep(step.bare, barePainted);
+                Module1::sngZoom = zoom;
+                const double all = zoomStep(step.loaded, painted);
+                if (Module1::sngZoom == 0.25f)
+                    painterRatios.push_back(all / none);
+            }
+        image->pic->labelGlyphs().setDirectDrawing(true);
+        std::printf("    to zoom 0.25 with the painter drawing each label itself instead: ratio "
+                    "%.2f\n",
+                    median(painterRatios));
+    }
     std::printf("    slowest single step with %d markers: %.1f ms (every 64th command also "
                 "brings every marker up to date)\n",
                 records->count(), slowest);
