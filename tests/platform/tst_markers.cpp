@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <limits>
@@ -36,6 +37,7 @@ class tst_Markers : public QObject {
     void labelsLookAsTheirTextDrawn();
     void surfaceLabelsLookAsThePainterDrawsThem_data();
     void surfaceLabelsLookAsThePainterDrawsThem();
+    void windowShowsTheLabelsThePainterDraws();
     void aPendingZoomKeepsTheFontItWasMadeIn();
     void markersDrawnAndHitWhereTheyStand_data();
     void markersDrawnAndHitWhereTheyStand();
@@ -186,6 +188,33 @@ QImage noise(QSize size, QImage::Format format, qreal ratio)
     return image;
 }
 
+// A surface inside a window, 13 px in from its corner, crowded with markers whose labels
+// overlap each other and reach over its edges.
+PictureSurface* crowdedSurface(QWidget& window)
+{
+    window.resize(340, 280);
+    auto* s = new PictureSurface(&window);
+    s->move(13, 7);
+    s->setSizeTwips(300 * 15, 250 * 15);
+    s->setScale(0, 0, 300 * 15, 250 * 15);
+    const int lines = s->addLineArray(LineControl{});
+    const int labels = s->addLabelArray(LabelControl{});
+    s->setMarkerArrays(lines, labels);
+    const qint32 colours[] = {0x0000FF, 0x00FF00, 0xFFFFFF, 0xC84080};
+    quint32 state = 7;
+    for (int n = 1; n <= 600; ++n) {
+        state = state * 1664525u + 1013904223u;
+        const float x = float(state % 4700), y = float((state >> 12) % 3900);
+        s->createLine(lines, n);
+        s->setLine(lines, n, LineControl{x, y, x + 135, y + 180, 0x0000FF, true});
+        s->createLabel(labels, n);
+        s->setLabel(
+            labels, n,
+            LabelControl{x - 60, y - 40, QString::number(n * 53), colours[n % 4], true, {}});
+    }
+    return s;
+}
+
 } // namespace
 
 void tst_Markers::labelsLookAsTheirTextDrawn_data()
@@ -275,26 +304,7 @@ void tst_Markers::surfaceLabelsLookAsThePainterDrawsThem()
     QFETCH(qreal, ratio);
     QFETCH(bool, direct);
     QWidget window;
-    window.resize(340, 280);
-    auto* s = new PictureSurface(&window);
-    s->move(13, 7);
-    s->setSizeTwips(300 * 15, 250 * 15);
-    s->setScale(0, 0, 300 * 15, 250 * 15);
-    const int lines = s->addLineArray(LineControl{});
-    const int labels = s->addLabelArray(LabelControl{});
-    s->setMarkerArrays(lines, labels);
-    const qint32 colours[] = {0x0000FF, 0x00FF00, 0xFFFFFF, 0xC84080};
-    quint32 state = 7;
-    for (int n = 1; n <= 600; ++n) {
-        state = state * 1664525u + 1013904223u;
-        const float x = float(state % 4700), y = float((state >> 12) % 3900);
-        s->createLine(lines, n);
-        s->setLine(lines, n, LineControl{x, y, x + 135, y + 180, 0x0000FF, true});
-        s->createLabel(labels, n);
-        s->setLabel(
-            labels, n,
-            LabelControl{x - 60, y - 40, QString::number(n * 53), colours[n % 4], true, {}});
-    }
+    PictureSurface* s = crowdedSurface(window);
     const QRegion parts = QRegion(0, 0, 200, 280) + QRegion(150, 30, 190, 90);
     const auto render = [&](bool directly) {
         s->labelGlyphs().setDirectDrawing(directly);
@@ -308,6 +318,34 @@ void tst_Markers::surfaceLabelsLookAsThePainterDrawsThem()
     const QImage drawnDirectly = render(true);
     QCOMPARE(s->labelGlyphs().directGlyphs() > before, direct);
     QCOMPARE(drawnDirectly, render(false));
+}
+
+// What the window system shows of a window painted on its screen: the labels drawn straight
+// into the window's picture look as those the painter draws. Run offscreen, and on a real X
+// server at twice the pixels.
+void tst_Markers::windowShowsTheLabelsThePainterDraws()
+{
+    QWidget window;
+    PictureSurface* s = crowdedSurface(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [&](QWidget* painted, bool directly) {
+        s->labelGlyphs().setDirectDrawing(directly);
+        painted->repaint();
+        QCoreApplication::processEvents();
+        return window.screen()
+            ->grabWindow(window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // The whole window by the painter first, so that nothing drawn outside the surface by the
+    // other way stays behind unseen.
+    const QImage byThePainter = shown(&window, false);
+    const qint64 before = s->labelGlyphs().directGlyphs();
+    const QImage drawnDirectly = shown(s, true);
+    const qreal ratio = window.devicePixelRatio();
+    QCOMPARE(s->labelGlyphs().directGlyphs() > before, ratio == 1 || ratio == 2);
+    QCOMPARE(drawnDirectly, byThePainter);
 }
 
 // ---- the surface ----
