@@ -327,7 +327,7 @@ bool DigitBlitter::blit(Scale& scale, const Target& target, const std::vector<qu
             const quint8* alpha =
                 &c.alpha[std::size_t((part.top() - glyph.top()) * c.stride + skipped)];
             uchar* line = target.bits + qsizetype(part.top()) * target.bytesPerLine;
-            for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int row = part.top(); row <= part.bottom(); ++row) {
                 s_blend(reinterpret_cast<quint32*>(line) + part.left(), alpha, width, color);
                 alpha += c.stride;
                 line += target.bytesPerLine;

@@ -15,10 +15,11 @@ class QPainter;
 namespace platform {
 
 // Number labels drawn many at a time. The digits' glyphs and advances are taken once from the
-// font, and the labels of one colour reach the painter as one glyph run, which costs a
-// fraction of shaping every text again. Where the font's digits would not stand as their
-// separate advances put them (kerning), and for any text other than plain digits, the text is
-// drawn as text.
+// font, and the labels of one colour are blended straight into the picture being painted
+// (DigitBlitter) or, where that would not give the painter's own pixels, reach the painter as
+// one glyph run; either costs a fraction of shaping every text again. Where the font's digits
+// would not stand as their separate advances put them (kerning), and for any text other than
+// plain digits, the text is drawn as text.
 class LabelGlyphs {
   public:
     explicit LabelGlyphs(const QFont& font) { setFont(font); }
