@@ -265,15 +265,7 @@ bool DigitBlitter::agrees(Scale& scale, int factor, QImage::Format format)
                 at.rx() += advances[d].x();
             }
         }
-        QList<quint32> glyphs;
-        for (quint8 d : digits)
-            glyphs.push_back(m_glyphs[d]);
-        QGlyphRun run;
-        run.setRawFont(m_font);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        p.setPen(QColor(colors[row]));
-        p.drawGlyphRun(QPointF(0, 0), run);
+        drawByPainter(p, digits, positions, colors[row]);
         Target target{
             blitted.bits(), blitted.bytesPerLine(), factor, QPoint(0, 0), {blitted.rect()}};
         if (!blit(scale, target, digits, positions, colors[row]))
@@ -335,6 +327,21 @@ bool DigitBlitter::blit(Scale& scale, const Target& target, const std::vector<qu
         }
     }
     return true;
+}
+
+void DigitBlitter::drawByPainter(QPainter& p, const std::vector<quint8>& digits,
+                                 const QList<QPointF>& positions, QRgb color) const
+{
+    QList<quint32> glyphs;
+    glyphs.reserve(qsizetype(digits.size()));
+    for (quint8 d : digits)
+        glyphs.append(m_glyphs[d]);
+    QGlyphRun run;
+    run.setRawFont(m_font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    p.setPen(QColor::fromRgba(color));
+    p.drawGlyphRun(QPointF(0, 0), run);
 }
 
 bool DigitBlitter::draw(QPainter& p, const std::vector<quint8>& digits,

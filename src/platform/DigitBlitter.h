@@ -34,6 +34,9 @@ class DigitBlitter {
     // must draw them itself.
     bool draw(QPainter& p, const std::vector<quint8>& digits, const QList<QPointF>& positions,
               QRgb color);
+    // The same digits drawn by the painter, as one glyph run.
+    void drawByPainter(QPainter& p, const std::vector<quint8>& digits,
+                       const QList<QPointF>& positions, QRgb color) const;
 
     // Pixels blended at once at most: 8 where the processor allows, 4, or 1. All give the
     // same pixels; tests try each.

@@ -1,7 +1,6 @@
 #include "platform/LabelGlyphs.h"
 
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QPainter>
 
 namespace platform {
@@ -73,20 +72,10 @@ void LabelGlyphs::finish(QPainter& p)
 {
     if (m_positions.isEmpty())
         return;
-    if (m_direct && m_blitter.draw(p, m_digits, m_positions, m_color.rgba())) {
+    if (m_direct && m_blitter.draw(p, m_digits, m_positions, m_color.rgba()))
         m_directGlyphs += m_positions.size();
-    } else {
-        QList<quint32> glyphs;
-        glyphs.reserve(m_positions.size());
-        for (quint8 d : m_digits)
-            glyphs.append(m_glyph[d]);
-        QGlyphRun run;
-        run.setRawFont(m_font);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(m_positions);
-        p.setPen(m_color);
-        p.drawGlyphRun(QPointF(0, 0), run);
-    }
+    else
+        m_blitter.drawByPainter(p, m_digits, m_positions, m_color.rgba());
     m_digits.clear();
     m_positions.clear();
 }
