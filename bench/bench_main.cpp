@@ -47,15 +47,22 @@ class BenchSeams : public platform::Seams {
     bool openInTextEditor(const QString&) override { return true; }
 };
 
-long peakRssMb()
+// A figure of this process's memory from /proc, in kB; -1 where there is none.
+long statusKb(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+long peakRssMb()
+{
+    const long kb = statusKb("VmHWM");
+    return kb < 0 ? -1 : kb / 1024;
 }
 
 void resetPeakRss()
@@ -113,16 +120,7 @@ long heapBytes()
 #endif
 }
 
-long rssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+long rssKb() { return statusKb("VmRSS"); }
 
 [[noreturn]] void fail(const char* what)
 {
