@@ -7,7 +7,7 @@
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/PictureFiles.h"
-#include "platform/PictureFile.h"
+#include "picture/PictureFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -84,7 +84,7 @@ Result measure(const QString& path)
     timer.start();
     const qint64 cpuStart = cpuMs();
     {
-        const platform::LoadedPicture loaded = platform::loadPicture(path);
+        const picture::LoadedPicture loaded = picture::loadPicture(path);
         r.opened = loaded.ok();
         r.ms = cpuMs() - cpuStart;
         r.wallMs = timer.elapsed();

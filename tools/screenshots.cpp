@@ -4,8 +4,8 @@
 
 #include "common/TestSupport.h"
 #include "core/Module1.h"
-#include "platform/PictureSurface.h"
 #include "platform/Seams.h"
+#include "surface/PictureSurface.h"
 #include "ui/frmAbout.h"
 #include "ui/frmCounting.h"
 #include "ui/frmHelp.h"

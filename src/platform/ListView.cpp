@@ -1,7 +1,8 @@
 #include "platform/ListView.h"
 
+#include "core/Twips.h"
+
 #include "platform/ListRows.h"
-#include "platform/PictureSurface.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -63,7 +64,7 @@ void ListView::addColumn(int index, const QString& text, float widthTwips)
     const int at = qBound(0, index - 1, columnCount());
     m_rows->insertHeader(at, text);
     m_widthsTwips.insert(at, widthTwips);
-    setColumnWidth(at, int(std::lround(widthTwips / kTwipsPerPixel)));
+    setColumnWidth(at, int(std::lround(widthTwips / core::kTwipsPerPixel)));
 }
 
 void ListView::clearColumns()
@@ -85,8 +86,8 @@ float ListView::columnWidthTwips(int index) const
 {
     const int i = index - 1;
     const bool unchanged = i < m_widthsTwips.size() &&
-                           std::lround(m_widthsTwips[i] / kTwipsPerPixel) == columnWidth(i);
-    return unchanged ? m_widthsTwips[i] : float(columnWidth(i) * kTwipsPerPixel);
+                           std::lround(m_widthsTwips[i] / core::kTwipsPerPixel) == columnWidth(i);
+    return unchanged ? m_widthsTwips[i] : float(columnWidth(i) * core::kTwipsPerPixel);
 }
 
 int ListView::add(int index, const QString& text)

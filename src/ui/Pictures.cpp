@@ -1,6 +1,6 @@
 #include "ui/Pictures.h"
 
-#include "platform/PictureSurface.h"
+#include "surface/PictureSurface.h"
 
 #include <QFont>
 #include <QPainter>
@@ -66,7 +66,7 @@ QIcon programIcon()
 QImage colorSwatch(qint32 value)
 {
     QImage image(32, 32, QImage::Format_RGB32);
-    image.fill(platform::colorFromValue(value));
+    image.fill(surface::colorFromValue(value));
     return image;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/Module1.h"
 #include "platform/ListView.h"
-#include "platform/PictureFile.h"
+#include "platform/PictureExport.h"
 #include "platform/Seams.h"
 #include "platform/WholeFile.h"
 #include "stats/TextReport.h"

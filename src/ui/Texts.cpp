@@ -1,7 +1,7 @@
 #include "ui/Texts.h"
 
 #include "core/Module1.h"
-#include "platform/PictureSurface.h"
+#include "surface/PictureSurface.h"
 #include "ui/Pictures.h"
 
 #include <QAbstractButton>
@@ -20,7 +20,7 @@ QString pick(const char* chinese, const char* english)
 
 QString prompt() { return pick("提示", "Prompt"); }
 
-int px(double twips) { return int(std::lround(twips / platform::kTwipsPerPixel)); }
+int px(double twips) { return int(std::lround(twips / surface::kTwipsPerPixel)); }
 
 void fitToControls(QWidget* dialog, double designedWidthTwips)
 {

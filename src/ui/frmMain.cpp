@@ -3,9 +3,9 @@
 #include "Version.h"
 #include "core/Module1.h"
 #include "core/Zoom.h"
+#include "picture/PictureFile.h"
 #include "platform/BusyCursor.h"
 #include "platform/ListView.h"
-#include "platform/PictureFile.h"
 #include "platform/QtTranslations.h"
 #include "platform/Seams.h"
 #include "ui/RecordInView.h"
@@ -22,10 +22,10 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 using namespace Module1;
 using Texts::pick;
@@ -203,9 +203,9 @@ void frmMain::openImage()
 
 void frmMain::openImageFile(const QString& file)
 {
-    const platform::LoadedPicture loaded = [&file] {
+    const picture::LoadedPicture loaded = [&file] {
         const platform::BusyCursor busy; // gone before any message appears
-        return platform::loadPicture(file);
+        return picture::loadPicture(file);
     }();
     if (!loaded.ok()) {
         platform::seams().message(this, platform::MessageIcon::Critical,

@@ -5,8 +5,8 @@
 #include "core/NumberText.h"
 #include "core/Zoom.h"
 #include "platform/ListView.h"
-#include "platform/PictureSurface.h"
 #include "platform/Seams.h"
+#include "surface/PictureSurface.h"
 #include "ui/Texts.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
@@ -17,8 +17,8 @@
 #include <QMdiArea>
 
 using namespace Module1;
-using platform::LabelControl;
-using platform::LineControl;
+using surface::LabelControl;
+using surface::LineControl;
 
 frmPic::frmPic(frmMain* frame, const QImage& picture) : QMdiSubWindow(nullptr), m_frame(frame)
 {
@@ -31,10 +31,10 @@ frmPic::frmPic(frmMain* frame, const QImage& picture) : QMdiSubWindow(nullptr), 
     Texts::applyProgramIcon(this);
 
     auto* client = new QWidget;
-    pic = new platform::PictureSurface(client);
+    pic = new surface::PictureSurface(client);
     pic->setObjectName(QStringLiteral("pic"));
     pic->setCursor(Qt::CrossCursor);
-    picOrg = new platform::PictureSurface(client);
+    picOrg = new surface::PictureSurface(client);
     picOrg->setObjectName(QStringLiteral("picOrg"));
     picOrg->hide();
     setWidget(client);
@@ -52,23 +52,23 @@ frmPic::frmPic(frmMain* frame, const QImage& picture) : QMdiSubWindow(nullptr), 
     show();
     fitWindowToSurface();
 
-    connect(pic, &platform::PictureSurface::mouseDown, this,
+    connect(pic, &surface::PictureSurface::mouseDown, this,
             [this](Qt::MouseButton b, Qt::KeyboardModifiers, float x, float y) {
                 onMouseDown(b, x, y);
             });
-    connect(pic, &platform::PictureSurface::mouseMove, this,
+    connect(pic, &surface::PictureSurface::mouseMove, this,
             [this](Qt::MouseButtons b, Qt::KeyboardModifiers, float x, float y) {
                 onMouseMove(b, x, y);
             });
     connect(
-        pic, &platform::PictureSurface::mouseUp, this,
+        pic, &surface::PictureSurface::mouseUp, this,
         [this](Qt::MouseButton b, Qt::KeyboardModifiers, float x, float y) { onMouseUp(b, x, y); });
-    connect(pic, &platform::PictureSurface::labelMouseDown, this,
+    connect(pic, &surface::PictureSurface::labelMouseDown, this,
             [this](int array, int index, Qt::MouseButton b, Qt::KeyboardModifiers, float, float) {
                 if (array == lblPart)
                     onLabelMouseDown(index, b);
             });
-    connect(pic, &platform::PictureSurface::labelMouseMove, this,
+    connect(pic, &surface::PictureSurface::labelMouseMove, this,
             [this](int array, int index, Qt::MouseButtons, Qt::KeyboardModifiers, float, float) {
                 if (array == lblPart)
                     onLabelMouseMove(index);

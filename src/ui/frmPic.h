@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 
 class frmMain;
-namespace platform {
+namespace surface {
 class PictureSurface;
 }
 
@@ -17,8 +17,8 @@ class frmPic : public QMdiSubWindow {
   public:
     frmPic(frmMain* frame, const QImage& picture);
 
-    platform::PictureSurface* pic = nullptr;
-    platform::PictureSurface* picOrg = nullptr;
+    surface::PictureSurface* pic = nullptr;
+    surface::PictureSurface* picOrg = nullptr;
     // Control arrays on `pic`.
     int lneTest = -1;
     int lneMeasure = -1;

@@ -2,8 +2,8 @@
 
 #include "core/Module1.h"
 #include "platform/ListView.h"
-#include "platform/PictureSurface.h"
 #include "stats/Histogram.h"
+#include "surface/PictureSurface.h"
 #include "ui/ReportExport.h"
 #include "ui/Texts.h"
 
@@ -23,7 +23,7 @@ namespace {
 // The histogram drawn on a surface.
 class SurfaceCanvas : public HistogramCanvas {
   public:
-    explicit SurfaceCanvas(platform::PictureSurface& s) : m_s(s) {}
+    explicit SurfaceCanvas(surface::PictureSurface& s) : m_s(s) {}
     void setScale(float x1, float y1, float x2, float y2) override { m_s.setScale(x1, y1, x2, y2); }
     void setForeColor(qint32 color) override { m_s.setForeColor(color); }
     void line(float x1, float y1, float x2, float y2) override { m_s.drawLine(x1, y1, x2, y2); }
@@ -38,7 +38,7 @@ class SurfaceCanvas : public HistogramCanvas {
     float textHeight(const QString& text) const override { return m_s.textHeight(text); }
 
   private:
-    platform::PictureSurface& m_s;
+    surface::PictureSurface& m_s;
 };
 
 QLineEdit* summaryBox(QWidget* parent, const char* name, int y)
@@ -120,7 +120,7 @@ void frmReport::buildControls()
     lstView = new platform::ListView(Frame2);
     lstView->setObjectName(QStringLiteral("lstView"));
     lstView->setGeometry(px(120), px(240), px(3015), px(3735));
-    pic = new platform::PictureSurface(Frame2);
+    pic = new surface::PictureSurface(Frame2);
     pic->setObjectName(QStringLiteral("pic"));
     pic->move(px(3240), px(240));
     pic->setBackgroundRole(QPalette::Base);

@@ -12,8 +12,10 @@ class QPushButton;
 class QFrame;
 namespace platform {
 class ListView;
+}
+namespace surface {
 class PictureSurface;
-} // namespace platform
+}
 
 // The report: summary fields, the ten-group table and the histogram, computed afresh from the
 // records each time the window opens.
@@ -28,7 +30,7 @@ class frmReport : public NoEscapeDialog {
     std::array<QFrame*, 2> Line1;
     QGroupBox* Frame2;
     platform::ListView* lstView;
-    platform::PictureSurface* pic;
+    surface::PictureSurface* pic;
     QPushButton* cmdTxt;
     QPushButton* cmdJpg;
 

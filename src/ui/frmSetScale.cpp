@@ -4,8 +4,8 @@
 #include "core/Measurement.h"
 #include "core/Module1.h"
 #include "core/NumberText.h"
-#include "platform/PictureSurface.h"
 #include "platform/Seams.h"
+#include "surface/PictureSurface.h"
 #include "ui/LengthValidator.h"
 #include "ui/Texts.h"
 #include "ui/frmCounting.h"
@@ -110,7 +110,7 @@ void frmSetScale::confirm()
     frmPic* image = m_frame->picWindow();
     if (!image)
         return;
-    const platform::LineControl& ruler = image->pic->line(image->lneMeasure, 0);
+    const surface::LineControl& ruler = image->pic->line(image->lneMeasure, 0);
     // A ruler without horizontal extent would make every size infinite.
     if (!(Measurement::rulerExtent(ruler.x1, ruler.x2) > 0)) {
         platform::seams().message(
@@ -120,7 +120,7 @@ void frmSetScale::confirm()
                         "scale bar of the image with the left button."));
         return;
     }
-    platform::LineControl shown = ruler;
+    surface::LineControl shown = ruler;
     shown.visible = true;
     image->pic->setLine(image->lneMeasure, 0, shown);
     m_frame->counting()->setSizeHeaderForScale();

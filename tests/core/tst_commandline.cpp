@@ -1,8 +1,8 @@
 #include "common/TestSupport.h"
 #include "core/CommandLine.h"
 #include "core/Module1.h"
-#include "platform/PictureSurface.h"
 #include "platform/QtTranslations.h"
+#include "surface/PictureSurface.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
 

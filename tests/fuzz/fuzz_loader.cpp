@@ -1,6 +1,6 @@
 // The picture loader under a fuzzer: every input goes through the same steps as a file the
 // user opens, from an in-memory device.
-#include "platform/PictureIntake.h"
+#include "picture/PictureIntake.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    const platform::LoadedPicture loaded = platform::loadPictureFrom(buffer);
+    const picture::LoadedPicture loaded = picture::loadPictureFrom(buffer);
     // A picture that opens must be whole and in a form that paints without conversion.
     if (loaded.ok() && loaded.image.width() * qint64(loaded.image.height()) <= 0)
         __builtin_trap();

@@ -1,4 +1,4 @@
-#include "platform/PictureFile.h"
+#include "platform/PictureExport.h"
 #include "platform/WholeFile.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "common/TestSupport.h"
 #include "core/Module1.h"
-#include "platform/PictureSurface.h"
+#include "surface/PictureSurface.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
 #include "ui/frmSetMark.h"

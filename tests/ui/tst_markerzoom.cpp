@@ -1,7 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/Module1.h"
 #include "platform/ListView.h"
-#include "platform/PictureSurface.h"
+#include "surface/PictureSurface.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -32,7 +32,7 @@ QString bits(const Marker& m)
 }
 
 // The label rule with the text measured afresh in the surface's font and scale.
-void placeLabel(Marker& m, int n, const platform::PictureSurface& pic, int markPos)
+void placeLabel(Marker& m, int n, const surface::PictureSurface& pic, int markPos)
 {
     const QString text = QString::number(n);
     const QFontMetrics metrics(pic.font());
@@ -49,7 +49,7 @@ void placeLabel(Marker& m, int n, const platform::PictureSurface& pic, int markP
 
 // Every marker moved by one zoom command, one after the other, by the literal rule.
 void zoomEagerly(std::map<int, Marker>& markers, float to, float from,
-                 const platform::PictureSurface& pic, int markPos)
+                 const surface::PictureSurface& pic, int markPos)
 {
     auto move = [to, from](float& v) { v = float(double(v) * double(to) / double(from)); };
     for (auto& [n, m] : markers) {
@@ -95,7 +95,7 @@ void tst_MarkerZoom::lazyZoomMatchesEagerZoom()
     frame->menuOpen->trigger();
     frmPic* image = frame->picWindow();
     QVERIFY(image);
-    platform::PictureSurface* pic = image->pic;
+    surface::PictureSurface* pic = image->pic;
     platform::ListView* records = frame->counting()->lstview;
     TestSupport::leftDrag(pic, QPoint(10, 150), QPoint(160, 150));
     Module1::sngRulerLen = 100;
@@ -197,7 +197,7 @@ void tst_MarkerZoom::aGestureRepaintsOnlyWhatChanged()
     frmMain* frame = run->frame;
     run->seams.openAnswers << Fixtures::writeImage(m_dir.filePath("probe.png"), 400, 300);
     frame->menuOpen->trigger();
-    platform::PictureSurface* pic = frame->picWindow()->pic;
+    surface::PictureSurface* pic = frame->picWindow()->pic;
     QVERIFY(QTest::qWaitForWindowExposed(pic));
     TestSupport::leftDrag(pic, QPoint(10, 290), QPoint(160, 290));
     Module1::sngRulerLen = 100;

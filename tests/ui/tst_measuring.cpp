@@ -1,7 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/Module1.h"
 #include "platform/ListView.h"
-#include "platform/PictureSurface.h"
+#include "surface/PictureSurface.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -17,7 +17,7 @@
 #include <QTest>
 #include <memory>
 
-using platform::LineControl;
+using surface::LineControl;
 
 // Walks the road of a measurement with the mouse on the real image window. Surface units are
 // twips: 15 to a pixel at zoom 1.
@@ -53,7 +53,7 @@ class tst_Measuring : public QObject {
     QStringList rows() const;
     void choose(QWidget* target, QPoint at, const QString& item, QStringList* shown = nullptr);
     frmPic* image() const { return m_frame->picWindow(); }
-    platform::PictureSurface* pic() const { return image()->pic; }
+    surface::PictureSurface* pic() const { return image()->pic; }
     platform::ListView* records() const { return m_frame->counting()->lstview; }
     QPoint labelCentre(int n) const;
 

@@ -1,7 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/Module1.h"
 #include "platform/ListView.h"
-#include "platform/PictureSurface.h"
+#include "surface/PictureSurface.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"

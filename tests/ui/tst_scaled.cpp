@@ -1,8 +1,8 @@
 #include "common/TestSupport.h"
 #include "core/Module1.h"
-#include "platform/DeviceLines.h"
 #include "platform/ListView.h"
-#include "platform/PictureSurface.h"
+#include "surface/DeviceLines.h"
+#include "surface/PictureSurface.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -45,7 +45,7 @@ class tst_Scaled : public QObject {
   private:
     qreal ratio() const { return m_frame->devicePixelRatio(); }
     frmPic* image() const { return m_frame->picWindow(); }
-    platform::PictureSurface* pic() const { return image()->pic; }
+    surface::PictureSurface* pic() const { return image()->pic; }
     void openPicture(const QImage& picture);
     void calibrate();
     // Positions are whole device pixels of the frame window.
@@ -228,7 +228,7 @@ void tst_Scaled::linesAreOneLogicalPixelOnThePointer()
         calibrate();
 
     // Pointer rows and columns of every residue the factor has (1.5: thirds of a pixel).
-    const int width = platform::DeviceLines::widthFor(ratio());
+    const int width = surface::DeviceLines::widthFor(ratio());
     for (const int shift : {0, 1, 2}) {
         const QPoint from = pictureOrigin() + QPoint(40 + shift, 60 + 7 * shift);
         const QPoint to = from + QPoint(101, 0);
@@ -299,7 +299,7 @@ void tst_Scaled::histogramBarsStayInsideTheFrame()
     QVERIFY(!shot.isNull());
 
     const QRgb red = qRgb(255, 0, 0), black = qRgb(0, 0, 0);
-    const int width = platform::DeviceLines::widthFor(ratio());
+    const int width = surface::DeviceLines::widthFor(ratio());
     // The frame's top and bottom edges are the only black rows longer than half the surface.
     QList<int> edgeRows;
     int lowestRed = -1;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace picture {
+
+struct LoadedPicture {
+    QImage image;  // null on failure
+    QString error; // why it failed, for the log and the tests; the user sees the load message
+    bool ok() const { return !image.isNull(); }
+};
+
+// Loads a regular file holding a JPEG, BMP, PNG, TIFF or WebP picture (decided by content).
+// Declared sizes beyond the limits below, data too short for the picture declared and truncated
+// files are refused before anything is decoded; see PictureIntake.h for every step. The picture
+// comes back in a form that paints without conversion (RGB32, ARGB32 or Grayscale8).
+LoadedPicture loadPicture(const QString& path);
+
+inline constexpr int kMaxPictureSide = 32767;                // pixels on either side
+inline constexpr qint64 kMaxPicturePixels = 16384LL * 16384; // 1 GiB at 32 bits a pixel
+
+} // namespace picture

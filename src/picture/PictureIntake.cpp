@@ -1,0 +1,84 @@
+#include "picture/PictureIntake.h"
+
+#include "picture/DisplayRange.h"
+#include "picture/PictureHeader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace picture {
+
+namespace {
+
+LoadedPicture refused(const QString& why) { return {{}, why}; }
+
+QString sizeText(const PictureHeader& h)
+{
+    return QStringLiteral("%1 x %2").arg(h.width).arg(h.height);
+}
+
+} // namespace
+
+LoadedPicture loadPictureFrom(QIODevice& device)
+{
+    const qint64 fileSize = device.size();
+    if (!device.seek(0))
+        return refused(QStringLiteral("the file cannot be read from its start"));
+    const PictureFormat format = formatFromContent(device.peek(16));
+    if (format == PictureFormat::Unknown)
+        return refused(QStringLiteral("not a JPEG, BMP, PNG, TIFF or WebP picture"));
+
+    const PictureHeader header = readPictureHeader(format, device);
+    if (!header.ok())
+        return refused(header.error);
+    if (header.width * header.height > kMaxPicturePixels)
+        return refused(QStringLiteral("declared size %1 is too large").arg(sizeText(header)));
+    if (header.minimumBytes > fileSize)
+        return refused(QStringLiteral("%1 bytes cannot hold the %2 picture declared (at least %3)")
+                           .arg(fileSize)
+                           .arg(sizeText(header))
+                           .arg(header.minimumBytes));
+    const qint64 budget = std::max(kDecodeBudgetFloor, kDecodeBytesPerFileByte * fileSize);
+    if (header.decodeBytes() > budget)
+        return refused(QStringLiteral("a %1 picture from %2 bytes would take %3 MB to decode")
+                           .arg(sizeText(header))
+                           .arg(fileSize)
+                           .arg(header.decodeBytes() >> 20));
+
+    // Qt's own default refuses anything above about 5800 x 5800 pixels; the bounds above are
+    // the real ones.
+    QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
+    if (!device.seek(0))
+        return refused(QStringLiteral("the file cannot be read from its start"));
+    QImageReader reader(&device, qtFormatName(format));
+    reader.setAutoDetectImageFormat(false); // only the plugin the content named
+    reader.setAutoTransform(false);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return refused(reader.errorString());
+    if (image.size() != QSize(int(header.width), int(header.height)))
+        return refused(QStringLiteral("decoded %1 x %2, the file declared %3")
+                           .arg(image.width())
+                           .arg(image.height())
+                           .arg(sizeText(header)));
+    return {displayForm(std::move(image)), {}};
+}
+
+LoadedPicture loadPicture(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refused(QStringLiteral("no such file"));
+    // Opening a named pipe would block until a writer appears; a device never ends.
+    if (!info.isFile())
+        return refused(QStringLiteral("not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(file.errorString());
+    if (file.isSequential())
+        return refused(QStringLiteral("not a regular file"));
+    return loadPictureFrom(file);
+}
+
+} // namespace picture

@@ -1,0 +1,240 @@
+#include "fixtures/Fixtures.h"
+#include "fixtures/PictureFiles.h"
+#include "picture/DisplayRange.h"
+#include "picture/PictureHeader.h"
+#include "picture/PictureIntake.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace picture;
+
+class tst_PictureIntake : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void formatFromTheFirstBytes_data();
+    void formatFromTheFirstBytes();
+    void opensEveryAcceptedForm_data();
+    void opensEveryAcceptedForm();
+    void refusesHostileFiles_data();
+    void refusesHostileFiles();
+    void refusesWhatIsNotARegularFile_data();
+    void refusesWhatIsNotARegularFile();
+    void declaredSizeIsAbsolute();
+    void deepPicturesAreStretched_data();
+    void deepPicturesAreStretched();
+    void eightBitPicturesAreShownAsTheyAre_data();
+    void eightBitPicturesAreShownAsTheyAre();
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+LoadedPicture loadBytes(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return loadPictureFrom(buffer);
+}
+
+} // namespace
+
+void tst_PictureIntake::initTestCase() { QVERIFY(m_dir.isValid()); }
+
+void tst_PictureIntake::formatFromTheFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("format");
+    QTest::newRow("JPEG") << QByteArray("\xFF\xD8\xFF\xE0", 4) << int(PictureFormat::Jpeg);
+    QTest::newRow("BMP") << QByteArray("BM\x36\0\0\0", 6) << int(PictureFormat::Bmp);
+    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n") << int(PictureFormat::Png);
+    QTest::newRow("TIFF little-endian") << QByteArray("II*\0", 4) << int(PictureFormat::Tiff);
+    QTest::newRow("TIFF big-endian") << QByteArray("MM\0*", 4) << int(PictureFormat::Tiff);
+    QTest::newRow("WebP") << QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16) << int(PictureFormat::WebP);
+    QTest::newRow("RIFF that is not WebP")
+        << QByteArray("RIFF\0\0\0\0WAVEfmt ", 16) << int(PictureFormat::Unknown);
+    QTest::newRow("GIF") << QByteArray("GIF89a") << int(PictureFormat::Unknown);
+    QTest::newRow("MNG") << QByteArray("\x8AMNG\r\n\x1A\n") << int(PictureFormat::Unknown);
+    QTest::newRow("BigTIFF") << QByteArray("II+\0", 4) << int(PictureFormat::Unknown);
+    QTest::newRow("empty") << QByteArray() << int(PictureFormat::Unknown);
+    QTest::newRow("one byte of a JPEG") << QByteArray("\xFF") << int(PictureFormat::Unknown);
+}
+
+void tst_PictureIntake::formatFromTheFirstBytes()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(int, format);
+    QCOMPARE(int(formatFromContent(head)), format);
+}
+
+void tst_PictureIntake::opensEveryAcceptedForm_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    for (const auto& file : Fixtures::acceptedPictures()) {
+        const QString path = Fixtures::writePictureFile(m_dir.path(), file);
+        const QSize declared = QImageReader(path).size(); // a top-down BMP's height is negative
+        QTest::newRow(qPrintable(file.name))
+            << path << QSize(qAbs(declared.width()), qAbs(declared.height()));
+    }
+}
+
+void tst_PictureIntake::opensEveryAcceptedForm()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    const LoadedPicture loaded = loadPicture(path);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), size);
+    const QImage::Format shown = loaded.image.format();
+    QVERIFY(shown == QImage::Format_RGB32 || shown == QImage::Format_ARGB32 ||
+            shown == QImage::Format_ARGB32_Premultiplied || shown == QImage::Format_Grayscale8);
+}
+
+void tst_PictureIntake::refusesHostileFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    for (const auto& file : Fixtures::hostilePictures())
+        QTest::newRow(qPrintable(file.name))
+            << Fixtures::writePictureFile(m_dir.path(), file) << file.reason;
+}
+
+void tst_PictureIntake::refusesHostileFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    // The reason names the step that refused: the earliest that can, before any decoding where
+    // the file itself shows the fault.
+    const LoadedPicture loaded = loadPicture(path);
+    QVERIFY2(!loaded.ok(), "a hostile file opened");
+    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+}
+
+void tst_PictureIntake::refusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("path");
+    const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("folder.jpg"));
+    QVERIFY(QDir().mkpath(folder));
+    QTest::newRow("a folder named .jpg") << folder;
+    QTest::newRow("a missing file") << QDir(m_dir.path()).filePath(QStringLiteral("none.jpg"));
+#ifdef Q_OS_UNIX
+    const QString pipe = QDir(m_dir.path()).filePath(QStringLiteral("pipe.jpg"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QTest::newRow("a named pipe with no writer") << pipe;
+    QTest::newRow("a device that never ends") << QStringLiteral("/dev/zero");
+#endif
+}
+
+void tst_PictureIntake::refusesWhatIsNotARegularFile()
+{
+    QFETCH(QString, path);
+    const LoadedPicture loaded = loadPicture(path); // a pipe would block here for good
+    QVERIFY(!loaded.ok());
+    QVERIFY(!loaded.error.isEmpty());
+}
+
+void tst_PictureIntake::declaredSizeIsAbsolute()
+{
+    // Top-down and bottom-up BMPs of one picture declare the same size and open alike.
+    const QImage image = Fixtures::sampleImage(30, 20);
+    for (bool topDown : {false, true}) {
+        QByteArray bytes = Fixtures::bmpBytes(image, 24, false, topDown);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const PictureHeader header = readPictureHeader(PictureFormat::Bmp, buffer);
+        QVERIFY2(header.ok(), qPrintable(header.error));
+        QCOMPARE(header.width, 30);
+        QCOMPARE(header.height, 20);
+        QCOMPARE(loadBytes(bytes).image, image);
+    }
+}
+
+void tst_PictureIntake::deepPicturesAreStretched_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("tolerance"); // floating point may round a half level either way
+    const QImage ramp = Fixtures::deepGreyRamp(256, 4, 800, 2000);
+    QTest::newRow("12 bits in a 16-bit TIFF") << Fixtures::tiffBytes({ramp}) << 0;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(ramp.save(&buffer, "PNG"));
+    QTest::newRow("12 bits in a 16-bit PNG") << png << 0;
+    QByteArray rgb;
+    QBuffer rgbBuffer(&rgb);
+    rgbBuffer.open(QIODevice::WriteOnly);
+    QVERIFY(ramp.convertToFormat(QImage::Format_RGBX64).save(&rgbBuffer, "TIFF"));
+    QTest::newRow("12 bits in a 16-bit RGB TIFF") << rgb << 0;
+    QByteArray floats;
+    QBuffer floatBuffer(&floats);
+    floatBuffer.open(QIODevice::WriteOnly);
+    if (ramp.convertToFormat(QImage::Format_RGBX32FPx4).save(&floatBuffer, "TIFF"))
+        QTest::newRow("12 bits in a floating-point TIFF") << floats << 1;
+}
+
+void tst_PictureIntake::deepPicturesAreStretched()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, tolerance);
+    // Values 800 to 2000 of 65535 across 256 columns: the darkest becomes black, the brightest
+    // white, and each value lies on the straight line between, rounded to the nearest level.
+    const LoadedPicture loaded = loadBytes(bytes);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image.size(), QSize(256, 4));
+    const QImage ramp = Fixtures::deepGreyRamp(256, 4, 800, 2000);
+    for (int x = 0; x < 256; ++x) {
+        const int value = reinterpret_cast<const quint16*>(ramp.constScanLine(2))[x];
+        const int expected = int(std::lround((value - 800) * 255.0 / 1200.0));
+        QVERIFY2(qAbs(qGray(loaded.image.pixel(x, 2)) - expected) <= tolerance,
+                 qPrintable(QStringLiteral("column %1: %2, not %3")
+                                .arg(x)
+                                .arg(qGray(loaded.image.pixel(x, 2)))
+                                .arg(expected)));
+    }
+    QCOMPARE(qGray(loaded.image.pixel(0, 0)), 0);
+    QCOMPARE(qGray(loaded.image.pixel(255, 3)), 255);
+}
+
+void tst_PictureIntake::eightBitPicturesAreShownAsTheyAre_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("depth");
+    QTest::newRow("colour PNG") << "PNG" << 32;
+    QTest::newRow("grey PNG") << "PNG" << 8;
+    QTest::newRow("colour BMP") << "BMP" << 32;
+    QTest::newRow("grey TIFF") << "TIFF" << 8;
+}
+
+void tst_PictureIntake::eightBitPicturesAreShownAsTheyAre()
+{
+    QFETCH(QString, format);
+    QFETCH(int, depth);
+    // A picture using only a narrow band of levels keeps them: no stretch below 9 bits.
+    QImage image = Fixtures::sampleImage(40, 30);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(100 + x % 7, 100 + y % 5, 104));
+    if (depth == 8)
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, qPrintable(format)));
+    const LoadedPicture loaded = loadBytes(bytes);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image, image);
+}
+
+QTEST_MAIN(tst_PictureIntake)
+#include "tst_pictureintake.moc"
