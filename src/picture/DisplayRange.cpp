@@ -1,8 +1,12 @@
 #include "picture/DisplayRange.h"
 
+#include <QSysInfo>
+#include <QtEndian>
 #include <QtGlobal>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace picture {
@@ -108,7 +112,99 @@ QImage stretchFloat(const QImage& source)
     return alpha ? out.convertToFormat(QImage::Format_ARGB32_Premultiplied) : out;
 }
 
+template <typename T> T sampleAt(const char* p, bool swap)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    if (swap) {
+        if constexpr (sizeof(T) == 2)
+            v = std::bit_cast<T>(qbswap(std::bit_cast<quint16>(v)));
+        else if constexpr (sizeof(T) == 4)
+            v = std::bit_cast<T>(qbswap(std::bit_cast<quint32>(v)));
+        else if constexpr (sizeof(T) == 8)
+            v = std::bit_cast<T>(qbswap(std::bit_cast<quint64>(v)));
+    }
+    return v;
+}
+
+template <typename T>
+QImage stretchPlane(const char* data, qint64 bytesPerRow, int width, int height, bool swap)
+{
+    double low = INFINITY, high = -INFINITY;
+    for (int y = 0; y < height; ++y) {
+        const char* row = data + y * bytesPerRow;
+        for (int x = 0; x < width; ++x) {
+            const double v = double(sampleAt<T>(row + x * qint64(sizeof(T)), swap));
+            if (std::isfinite(v)) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+    }
+    QImage out(width, height, QImage::Format_Grayscale8);
+    if (out.isNull())
+        return out;
+    if (!(high > low)) { // one level, or nothing finite: flat black
+        out.fill(0);
+        return out;
+    }
+    const double scale = 255.0 / (high - low);
+    for (int y = 0; y < height; ++y) {
+        const char* row = data + y * bytesPerRow;
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const double v = double(sampleAt<T>(row + x * qint64(sizeof(T)), swap));
+            o[x] = std::isnan(v) ? 0 : uchar(std::lround((std::clamp(v, low, high) - low) * scale));
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+int sampleBytes(SampleType type)
+{
+    switch (type) {
+    case SampleType::UInt8:
+    case SampleType::Int8:
+        return 1;
+    case SampleType::UInt16:
+    case SampleType::Int16:
+        return 2;
+    case SampleType::UInt32:
+    case SampleType::Int32:
+    case SampleType::Float32:
+        return 4;
+    case SampleType::Float64:
+        return 8;
+    }
+    return 1;
+}
+
+QImage stretchedGrey(const char* data, qint64 bytesPerRow, int width, int height, SampleType type,
+                     bool bigEndian)
+{
+    const bool swap = bigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian);
+    switch (type) {
+    case SampleType::UInt8:
+        return stretchPlane<quint8>(data, bytesPerRow, width, height, swap);
+    case SampleType::Int8:
+        return stretchPlane<qint8>(data, bytesPerRow, width, height, swap);
+    case SampleType::UInt16:
+        return stretchPlane<quint16>(data, bytesPerRow, width, height, swap);
+    case SampleType::Int16:
+        return stretchPlane<qint16>(data, bytesPerRow, width, height, swap);
+    case SampleType::UInt32:
+        return stretchPlane<quint32>(data, bytesPerRow, width, height, swap);
+    case SampleType::Int32:
+        return stretchPlane<qint32>(data, bytesPerRow, width, height, swap);
+    case SampleType::Float32:
+        return stretchPlane<float>(data, bytesPerRow, width, height, swap);
+    case SampleType::Float64:
+        return stretchPlane<double>(data, bytesPerRow, width, height, swap);
+    }
+    return {};
+}
 
 bool isDeepFormat(QImage::Format format)
 {

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "picture/Calibration.h"
+
 #include <QImage>
 #include <QString>
+#include <optional>
 
 namespace picture {
 
 struct LoadedPicture {
     QImage image;  // null on failure
     QString error; // why it failed, for the log and the tests; the user sees the load message
+    // A length calibration the file carries, when it can be used; otherwise why not.
+    std::optional<Calibration> calibration = {};
+    QString calibrationProblem = {};
+    int planes = 1; // a stack's planes; the first one is shown
     bool ok() const { return !image.isNull(); }
 };
 
