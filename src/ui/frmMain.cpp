@@ -1,6 +1,7 @@
 #include "ui/frmMain.h"
 
 #include "Version.h"
+#include "core/FileScale.h"
 #include "core/Module1.h"
 #include "core/Zoom.h"
 #include "picture/PictureFile.h"
@@ -8,6 +9,7 @@
 #include "platform/ListView.h"
 #include "platform/QtTranslations.h"
 #include "platform/Seams.h"
+#include "surface/PictureSurface.h"
 #include "ui/RecordInView.h"
 #include "ui/Texts.h"
 #include "ui/frmAbout.h"
@@ -22,10 +24,12 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 
 using namespace Module1;
 using Texts::pick;
@@ -121,6 +125,8 @@ void frmMain::buildMenus()
 
     menuSet = addTopMenu("menuSet", QStringLiteral("设置(&T)"), true);
     menuSetScale = addItem(menuSet, "menuSetScale", QStringLiteral("标尺(&S)..."));
+    menuScaleFromFile =
+        addItem(menuSet, "menuScaleFromFile", QStringLiteral("从文件读取比例尺(&F)"));
     menuSplitBanner2 = addSeparator(menuSet, "menuSplitBanner2");
     menuSetMark = addItem(menuSet, "menuSetMark", QStringLiteral("标记(&M)..."));
 
@@ -152,6 +158,7 @@ void frmMain::buildMenus()
 
     menuClose->setEnabled(false);
     menuSetScale->setEnabled(false);
+    menuScaleFromFile->setEnabled(false);
     menuCounting->setCheckable(true);
     menuChinese->setCheckable(true);
     menuChinese->setChecked(true);
@@ -165,6 +172,7 @@ void frmMain::connectCommands()
     connect(menuClose, &QAction::triggered, this, &frmMain::closeImage);
     connect(menuExit, &QAction::triggered, this, [this] { m_exit(); });
     connect(menuSetScale, &QAction::triggered, this, &frmMain::setScale);
+    connect(menuScaleFromFile, &QAction::triggered, this, &frmMain::scaleFromFile);
     connect(menuSetMark, &QAction::triggered, this, [this] { frmSetMark(this).exec(); });
     connect(menuCounting, &QAction::triggered, this, &frmMain::toggleCounting);
     connect(menuViewReport, &QAction::triggered, this, &frmMain::viewReport);
@@ -221,6 +229,27 @@ void frmMain::openImageFile(const QString& file)
     m_pic->move(0, 0);
     menuSetScale->setEnabled(false);
     strMode = kModeRuler;
+    PictureFacts facts;
+    facts.calibration = loaded.calibration;
+    facts.calibrationProblem = loaded.calibrationProblem;
+    facts.planes = loaded.planes;
+    m_pic->setFacts(facts);
+    menuScaleFromFile->setEnabled(facts.calibration.has_value());
+    showPictureFacts(facts);
+}
+
+void frmMain::showPictureFacts(const PictureFacts& facts)
+{
+    if (!m_factsLine) {
+        m_factsLine = new QLabel(this);
+        m_factsLine->setObjectName(QStringLiteral("lblPictureFacts"));
+        m_factsLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statusBar()->setObjectName(QStringLiteral("statusBar"));
+        statusBar()->setSizeGripEnabled(false);
+        statusBar()->addWidget(m_factsLine, 1);
+    }
+    m_factsLine->setText(facts.text());
+    statusBar()->setVisible(!facts.empty());
 }
 
 void frmMain::closeImage()
@@ -245,6 +274,26 @@ void frmMain::setScale()
 {
     frmSetScale dialog(this);
     dialog.exec();
+}
+
+// The file's own scale, set as if the user had drawn a ruler over a bar of that length and
+// typed it into the scale dialog.
+void frmMain::scaleFromFile()
+{
+    if (!m_pic || !m_pic->facts().calibration || strMode != kModeRuler)
+        return;
+    const picture::Calibration& c = *m_pic->facts().calibration;
+    const QImage& loaded = m_pic->picOrg->picture();
+    const FileScale::Setting setting =
+        FileScale::settingFor(c.pixelWidth, c.exponent, loaded.width(), loaded.height());
+    m_pic->showFileRuler(setting);
+    sngRulerLen = setting.rulerLength;
+    strRulerUnit = setting.unit;
+    m_counting->setSizeHeaderForScale();
+    strMode = kModeMeasure;
+    menuSetScale->setEnabled(true);
+    menuScaleFromFile->setEnabled(false);
+    showPictureFacts(m_pic->facts());
 }
 
 // ---- Report ----
@@ -298,6 +347,7 @@ void frmMain::changeLanguage(const QString& strLanguage)
     menuExit->setText(text("退出(&X)", "Exit(&X)"));
     menuSet->setTitle(text("设置(&T)", "Set(&T)"));
     menuSetScale->setText(text("标尺(&S)...", "Scale(&S)..."));
+    menuScaleFromFile->setText(text("从文件读取比例尺(&F)", "Scale from file(&F)"));
     menuSetMark->setText(text("标记(&M)...", "Mark(&M)..."));
     menuReport->setTitle(text("报告(&R)", "Report(&R)"));
     menuCounting->setText(text("即时记录(&S)", "Instant Record(&S)"));
@@ -312,6 +362,8 @@ void frmMain::changeLanguage(const QString& strLanguage)
     menuAbout->setText(text("关于(&A)...", "About(&A)..."));
     menuHelp->setTitle(text("帮助(&H)", "Help(&H)"));
     menuHelping->setText(text("内容(&C)...", "Content(&C)..."));
+    if (m_factsLine)
+        m_factsLine->setText(m_pic ? m_pic->facts().text() : QString());
 }
 
 // ---- Particle menu ----

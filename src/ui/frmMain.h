@@ -7,7 +7,9 @@
 class QAction;
 class QMdiArea;
 class QMenu;
+class QLabel;
 class frmCounting;
+#include "ui/PictureFacts.h"
 #include "ui/frmPic.h"
 
 // The multiple-document frame: menus, command routing and the two child windows.
@@ -35,13 +37,18 @@ class frmMain : public QMainWindow {
     // takes this road.
     void openImageFile(const QString& file);
 
+    // The line under the workspace that tells what the open picture's file says (pixel size,
+    // stack); shown only while there is something to tell.
+    QLabel* pictureFactsLine() const { return m_factsLine; }
+    void showPictureFacts(const PictureFacts& facts);
+
     // Exit ends the program at once; tests replace this.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
     // The menu tree; other windows set captions, states and check marks directly.
     QMenu *menuFile, *menuSet, *menuReport, *menuLanguage, *menuHelp, *menuItem, *menuZoom;
     QAction *menuOpen, *menuClose, *menuSplitBanner, *menuExit;
-    QAction *menuSetScale, *menuSplitBanner2, *menuSetMark;
+    QAction *menuSetScale, *menuScaleFromFile, *menuSplitBanner2, *menuSetMark;
     QAction *menuCounting, *menuSplitBanner3, *menuViewReport;
     QAction *menuChinese, *menuEnglish;
     QAction *menuHelping, *menuSplitBanner4, *menuAbout;
@@ -61,6 +68,7 @@ class frmMain : public QMainWindow {
     void openImage();
     void closeImage();
     void setScale();
+    void scaleFromFile();
     void toggleCounting(bool checked);
     void viewReport();
     void switchLanguage(const QString& code);
@@ -71,4 +79,5 @@ class frmMain : public QMainWindow {
     frmCounting* m_counting = nullptr;
     QPointer<frmPic> m_pic;
     std::function<void()> m_exit;
+    QLabel* m_factsLine = nullptr;
 };

@@ -108,6 +108,8 @@ void frmPic::closeEvent(QCloseEvent* event)
     m_frame->menuOpen->setEnabled(true);
     m_frame->menuClose->setEnabled(false);
     m_frame->menuSetScale->setEnabled(false);
+    m_frame->menuScaleFromFile->setEnabled(false);
+    m_frame->showPictureFacts({});
     strMode = kModeRuler;
     sngRulerLen = 0;
     strRulerUnit = QStringLiteral("nm");
@@ -282,6 +284,19 @@ void frmPic::destroyMarker(int particle)
         pic->destroyLine(lnePart, particle);
     if (pic->hasLabel(lblPart, particle))
         pic->destroyLabel(lblPart, particle);
+}
+
+void frmPic::showFileRuler(const FileScale::Setting& setting)
+{
+    // The setting is at zoom 1; its ends have so few bits that scaling them is exact.
+    const auto atZoom = [](float v) { return Zoom::rescale(v, sngZoom, 1.0f); };
+    LineControl ruler = pic->line(lneMeasure, 0);
+    ruler.x1 = atZoom(setting.x1);
+    ruler.x2 = atZoom(setting.x2);
+    ruler.y1 = ruler.y2 = atZoom(setting.y);
+    ruler.visible = true;
+    pic->setLine(lneMeasure, 0, ruler);
+    m_facts.applied = setting;
 }
 
 // ---- zoom ----

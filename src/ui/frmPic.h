@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/FileScale.h"
 #include "core/Measurement.h"
+#include "ui/PictureFacts.h"
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -28,6 +30,12 @@ class frmPic : public QMdiSubWindow {
     // Window size as designed, in twips.
     float widthTwips() const { return m_widthTwips; }
     float heightTwips() const { return m_heightTwips; }
+
+    // What the picture's file said beyond its pixels; the scale once taken from it.
+    const PictureFacts& facts() const { return m_facts; }
+    void setFacts(const PictureFacts& facts) { m_facts = facts; }
+    // Draws the ruler line the file's scale stands for, at the current zoom.
+    void showFileRuler(const FileScale::Setting& setting);
 
     void destroyMarker(int particle);
     // Zoom: the picture painted afresh at `zoom`, the ruler and every marker moved from `from`.
@@ -58,4 +66,5 @@ class frmPic : public QMdiSubWindow {
     frmMain* m_frame;
     bool m_dragging = false;
     float m_widthTwips = 0, m_heightTwips = 0;
+    PictureFacts m_facts;
 };
