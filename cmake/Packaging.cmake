@@ -3,6 +3,10 @@
 
 install(FILES resources/io.github.pellisk.Pellisk.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# DM3 and DM4 files by their content, so that file managers offer the program for them; dpkg's
+# trigger of shared-mime-info brings the database up to date.
+install(FILES resources/pellisk-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME io.github.pellisk.Pellisk.xml)
 
 # The manual page carries the version; Debian keeps manual pages compressed.
 configure_file(resources/pellisk.1.in ${CMAKE_CURRENT_BINARY_DIR}/pellisk.1 @ONLY)

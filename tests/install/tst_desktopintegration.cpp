@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,6 +21,8 @@ class tst_DesktopIntegration : public QObject {
     void packageFiles();
     void packageDepends();
     void packagedFilesValidateAndTheProgramRuns();
+    void mimeTypesKnowDmFilesByContent_data();
+    void mimeTypesKnowDmFilesByContent();
 
   private:
     // Runs a tool; its exit code, with what it wrote in `output`.
@@ -41,6 +44,7 @@ const QStringList kInstalledFiles = {
     "share/icons/hicolor/scalable/apps/pellisk.svg",
     "share/man/man1/pellisk.1.gz",
     "share/metainfo/io.github.pellisk.Pellisk.metainfo.xml",
+    "share/mime/packages/io.github.pellisk.Pellisk.xml",
 };
 
 QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
@@ -123,8 +127,8 @@ void tst_DesktopIntegration::entryOpensPicturesAndMatchesTheMetadata()
     QCOMPARE(desktopValue("Exec"), QStringLiteral("pellisk %f"));
     QStringList types = desktopValue("MimeType").split(';', Qt::SkipEmptyParts);
     types.sort();
-    QCOMPARE(types,
-             (QStringList{"image/bmp", "image/jpeg", "image/png", "image/tiff", "image/webp"}));
+    QCOMPARE(types, (QStringList{"image/bmp", "image/jpeg", "image/png", "image/tiff", "image/webp",
+                                 "image/x-dm3", "image/x-dm4"}));
     QCOMPARE(desktopValue("Icon"), QStringLiteral("pellisk"));
     QVERIFY(QFile::exists(kSource + "/resources/pellisk.svg"));
 
@@ -230,6 +234,51 @@ void tst_DesktopIntegration::packagedFilesValidateAndTheProgramRuns()
     }
     QCOMPARE(run(root.filePath("usr/bin/pellisk"), {"--version"}, &output), 0);
     QCOMPARE(output, QStringLiteral("Pellisk " PELLISK_VERSION "\n"));
+}
+
+void tst_DesktopIntegration::mimeTypesKnowDmFilesByContent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("type");
+    // Version, root length (4 bytes in version 3, 8 in version 4), byte order flag, then the
+    // root group's sorted and open flags and its entry count.
+    const QByteArray dm3("\0\0\0\x03\0\0\x10\0\0\0\0\x01\x01\0\0\0\0\x02", 18);
+    const QByteArray dm4("\0\0\0\x04\0\0\0\0\0\0\x10\0\0\0\0\x01\x01\0\0\0\0\0\0\0\0\x02", 26);
+    QTest::newRow("dm3 named so") << "a.dm3" << dm3 << "image/x-dm3";
+    QTest::newRow("dm4 named so") << "a.dm4" << dm4 << "image/x-dm4";
+    QTest::newRow("dm3 without a name") << "camera-0001" << dm3 << "image/x-dm3";
+    QTest::newRow("dm4 without a name") << "camera-0002" << dm4 << "image/x-dm4";
+    QTest::newRow("dm4 named .dat") << "b.dat" << dm4 << "image/x-dm4";
+}
+
+// A file manager offers the program for DM files once the package's definition is in the
+// shared MIME database, also for files whose name does not say what they are.
+void tst_DesktopIntegration::mimeTypesKnowDmFilesByContent()
+{
+    static QTemporaryDir data;
+    static bool built = false;
+    if (!built) {
+        if (tool("update-mime-database").isEmpty())
+            QSKIP("update-mime-database (shared-mime-info) is not installed");
+        QVERIFY(QDir().mkpath(data.filePath("mime/packages")));
+        QVERIFY(QFile::copy(kSource + "/resources/pellisk-mime.xml",
+                            data.filePath("mime/packages/io.github.pellisk.Pellisk.xml")));
+        QString output;
+        QCOMPARE(run(tool("update-mime-database"), {data.filePath("mime")}, &output), 0);
+        // Read before the database is first used in this process.
+        qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit() + ":/usr/share");
+        built = true;
+    }
+    QFETCH(QString, name);
+    QFETCH(QByteArray, head);
+    QFETCH(QString, type);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(head + QByteArray(200, '\x11'));
+    file.close();
+    QCOMPARE(QMimeDatabase().mimeTypeForFile(file.fileName()).name(), type);
 }
 
 QTEST_GUILESS_MAIN(tst_DesktopIntegration)
