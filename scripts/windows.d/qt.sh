@@ -3,9 +3,10 @@
 # Sourced by scripts/windows; expects ROOT, CACHE, QT_WIN, JOBS and the helper `say`.
 
 qt_inputs() {
-    # Everything that decides what the cached Qt is: the sources' versions, this file and the
-    # toolchain file. A change in any of them builds Qt again.
-    cat "$ROOT/scripts/windows.d/qt.sh" "$ROOT/cmake/mingw-w64-x86_64.cmake"
+    # Everything that decides what the cached Qt is: the sources' versions, the two configure
+    # steps, the toolchain file and the compiler. A change in any of them builds Qt again.
+    declare -f qt_configure_base qt_configure_imageformats
+    cat "$ROOT/cmake/mingw-w64-x86_64.cmake"
     ls "$CACHE/src" 2>/dev/null | grep -E '^qt6-(base|imageformats)_.*\.dsc$'
     x86_64-w64-mingw32-g++-posix --version | head -n 1
 }
@@ -58,7 +59,12 @@ qt_build() {
     fi
     say "Qt for Windows: building into $QT_WIN (about 80 minutes on 2 cores without the cache)"
     local t0=$SECONDS
-    rm -rf "$QT_WIN" "$CACHE/build-qtbase" "$CACHE/build-qtimageformats"
+    # A build cut short with the same inputs goes on where it stopped; anything else starts anew.
+    if [ "$(cat "$CACHE/build-inputs" 2>/dev/null)" != "$want" ]; then
+        rm -rf "$QT_WIN" "$CACHE/build-qtbase" "$CACHE/build-qtimageformats"
+        mkdir -p "$CACHE"
+        echo "$want" >"$CACHE/build-inputs"
+    fi
     qt_configure_base
     cmake --build "$CACHE/build-qtbase" -j "$JOBS"
     cmake --install "$CACHE/build-qtbase" >/dev/null
