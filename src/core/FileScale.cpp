@@ -82,7 +82,7 @@ Setting settingFor(double pixelSize, int exponent, int width, int height)
     // single-precision value: the ruler's length is stored in single precision, its extent is
     // exact, so their ratio then carries the file's pixel size almost to the last digit.
     const double centre = std::round(wanted / kQuantum);
-    const double span = 0;
+    const double span = std::max(1.0, std::floor(wanted * 0.02 / kQuantum));
     double best = INFINITY;
     double bestExtent = centre * kQuantum;
     for (double k = std::max(1.0, centre - span); k <= centre + span; ++k) {
