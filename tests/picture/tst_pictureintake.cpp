@@ -24,6 +24,10 @@ class tst_PictureIntake : public QObject {
     void formatFromTheFirstBytes();
     void opensEveryAcceptedForm_data();
     void opensEveryAcceptedForm();
+    void opensAsQtsReaderDoes_data();
+    void opensAsQtsReaderDoes();
+    void endOfBitmapLeavesIndexZero_data();
+    void endOfBitmapLeavesIndexZero();
     void refusesHostileFiles_data();
     void refusesHostileFiles();
     void refusesWhatIsNotARegularFile_data();
@@ -99,6 +103,69 @@ void tst_PictureIntake::opensEveryAcceptedForm()
     const QImage::Format shown = loaded.image.format();
     QVERIFY(shown == QImage::Format_RGB32 || shown == QImage::Format_ARGB32 ||
             shown == QImage::Format_ARGB32_Premultiplied || shown == QImage::Format_Grayscale8);
+}
+
+void tst_PictureIntake::opensAsQtsReaderDoes_data()
+{
+    // Files that Qt's reader decodes and the intake once refused: stray bytes between JPEG
+    // segments (libjpeg skips them with a warning) and BMPs with the OS/2 64-byte header.
+    QTest::addColumn<QByteArray>("bytes");
+    for (const auto& file : Fixtures::acceptedPictures())
+        if (file.name.contains(QLatin1String("stray")) || file.name.contains(QLatin1String("OS/2")))
+            QTest::newRow(qPrintable(file.name)) << file.bytes;
+}
+
+void tst_PictureIntake::opensAsQtsReaderDoes()
+{
+    QFETCH(QByteArray, bytes);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QImage qts = QImageReader(&buffer).read();
+    QVERIFY(!qts.isNull());
+    const LoadedPicture loaded = loadBytes(bytes);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.image, displayForm(qts));
+}
+
+void tst_PictureIntake::endOfBitmapLeavesIndexZero_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("rows");   // whole rows of index 7 before the end-of-bitmap code
+    QTest::addColumn<int>("pixels"); // pixels of index 7 in the next row
+    QTest::addColumn<bool>("topDown");
+    for (const int bits : {8, 4}) {
+        const QString format = QStringLiteral("RLE%1 ").arg(bits);
+        QTest::newRow(qPrintable(format + "at half its rows")) << bits << 24 << 0 << false;
+        QTest::newRow(qPrintable(format + "inside a row")) << bits << 10 << 20 << false;
+        QTest::newRow(qPrintable(format + "one pixel short")) << bits << 47 << 63 << false;
+        QTest::newRow(qPrintable(format + "at once")) << bits << 0 << 0 << false;
+        QTest::newRow(qPrintable(format + "top-down, inside a row")) << bits << 30 << 5 << true;
+    }
+}
+
+void tst_PictureIntake::endOfBitmapLeavesIndexZero()
+{
+    QFETCH(int, bits);
+    QFETCH(int, rows);
+    QFETCH(int, pixels);
+    QFETCH(bool, topDown);
+    // The format defines every pixel after the end-of-bitmap code as index 0; Qt's decoder
+    // leaves them as its allocation found them. Index 0 gets a colour of its own here.
+    const QRgb indexZero = qRgb(30, 120, 200), seven = qRgb(7, 7, 7);
+    const char run = char(bits == 4 ? 0x77 : 0x07);
+    QByteArray data = (QByteArray(1, char(64)) + run + QByteArray(2, '\0')).repeated(rows);
+    if (pixels > 0)
+        data.append(char(pixels)).append(run);
+    data.append(QByteArray("\0\x01", 2));
+    const QByteArray bytes = Fixtures::rleBmpBytes(64, topDown ? -48 : 48, bits, data, indexZero);
+    const LoadedPicture loaded = loadBytes(bytes);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QImage expected(64, 48, QImage::Format_RGB32);
+    for (int i = 0; i < 64 * 48; ++i) {
+        const int y = topDown ? i / 64 : 47 - i / 64;
+        expected.setPixel(i % 64, y, i < rows * 64 + pixels ? seven : indexZero);
+    }
+    QCOMPARE(loaded.image.convertToFormat(QImage::Format_RGB32), expected);
 }
 
 void tst_PictureIntake::refusesHostileFiles_data()
