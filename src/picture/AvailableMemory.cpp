@@ -1,5 +1,7 @@
 #include "picture/AvailableMemory.h"
 
+#include <QList>
+
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
 #define NOMINMAX
