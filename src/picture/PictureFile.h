@@ -15,6 +15,9 @@ struct LoadedPicture {
     std::optional<Calibration> calibration = {};
     QString calibrationProblem = {};
     int planes = 1; // a stack's planes; the first one is shown
+    // Refused because this machine has too little free memory for the decode now; the file may
+    // well be sound.
+    bool lacksMemory = false;
     bool ok() const { return !image.isNull(); }
 };
 

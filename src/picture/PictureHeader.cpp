@@ -3,8 +3,10 @@
 #include "picture/PictureFile.h"
 
 #include <QIODevice>
+#include <QImage>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 
 namespace picture {
 
@@ -44,17 +46,36 @@ PictureHeader refusedSize(qint64 width, qint64 height)
 }
 
 // Serves small reads from a window of the file: a JPEG's marker walk reads four bytes at a time
-// and a hostile file may hold a quarter of a million empty segments.
+// and a hostile file may hold a quarter of a million empty segments; a run-length walk reads
+// two at a time through a file of any size.
 class WindowedReader {
   public:
+    static constexpr qint64 kWindow = 64 * 1024;
     explicit WindowedReader(QIODevice& device) : m_device(device) {}
-    QByteArray read(qint64 pos, qint64 count)
+    // The `count` bytes at `pos`, fewer where the file ends; valid until the next call.
+    QByteArrayView view(qint64 pos, qint64 count)
     {
         if (pos < m_start || pos + count > m_start + m_window.size()) {
             m_start = pos;
-            m_window = readAt(m_device, pos, std::max<qint64>(count, 64 * 1024));
+            m_window = readAt(m_device, pos, std::max(count, kWindow));
         }
-        return m_window.mid(pos - m_start, count);
+        const qint64 at = pos - m_start;
+        if (at >= m_window.size())
+            return {};
+        return {m_window.constData() + at, std::min<qint64>(count, m_window.size() - at)};
+    }
+    QByteArray read(qint64 pos, qint64 count) { return view(pos, count).toByteArray(); }
+    // Where the next `byte` at or after `pos` is; -1 when the file has none.
+    qint64 find(qint64 pos, char byte)
+    {
+        while (true) {
+            const QByteArrayView v = view(pos, kWindow);
+            if (v.isEmpty())
+                return -1;
+            if (const void* at = std::memchr(v.data(), byte, size_t(v.size())))
+                return pos + (static_cast<const char*>(at) - v.data());
+            pos += v.size();
+        }
     }
 
   private:
@@ -92,11 +113,23 @@ PictureHeader readJpeg(QIODevice& device)
     WindowedReader reader(device);
     while (true) {
         const QByteArray m = reader.read(pos, 4);
-        if (m.size() < 2 || u8(m, 0) != 0xFF)
+        if (!m.isEmpty() && u8(m, 0) != 0xFF) {
+            // Bytes between segments that start no marker: libjpeg skips them with a warning
+            // ("extraneous bytes before marker") and decodes the picture; cameras write such files.
+            pos = reader.find(pos, '\xFF');
+            if (pos < 0)
+                return refused(QStringLiteral("the JPEG markers end before the picture data"));
+            continue;
+        }
+        if (m.size() < 2)
             return refused(QStringLiteral("the JPEG markers end before the picture data"));
         const quint8 marker = u8(m, 1);
         if (marker == 0xFF) { // fill byte
             ++pos;
+            continue;
+        }
+        if (marker == 0x00) { // a stuffed zero outside the data: skipped as stray bytes are
+            pos += 2;
             continue;
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
@@ -170,21 +203,31 @@ PictureHeader readJpeg(QIODevice& device)
 
 // ---- BMP ----
 
-// Walks run-length coded rows without decoding them: the data must supply every pixel, because
-// the decoder leaves pixels that a short stream, a delta or an early end skipped undefined.
-QString checkRle(const QByteArray& data, qint64 width, qint64 height, bool fourBits)
+struct RleWalk {
+    QString error;
+    qint64 indexZeroFrom = -1; // see PictureHeader
+};
+
+// Walks run-length coded rows from `pos` without decoding them. Every pixel needs data of its
+// own, or must come after the end-of-bitmap code, which makes the rest index 0: the decoder
+// leaves pixels that a short stream, a short row or a delta skipped undefined.
+RleWalk walkRle(QIODevice& device, qint64 pos, qint64 width, qint64 height, bool fourBits)
 {
-    qint64 x = 0, y = 0, supplied = 0;
-    qint64 pos = 0;
-    const qint64 end = data.size();
+    const auto truncated = [] {
+        return RleWalk{QStringLiteral("the BMP run-length data is truncated")};
+    };
+    WindowedReader reader(device);
+    const qint64 end = device.size();
+    qint64 x = 0, y = 0, supplied = 0, defined = width * height;
     const auto supply = [&](qint64 n) {
         supplied += std::clamp<qint64>(width - x, 0, n);
         x += n;
     };
     while (y < height) {
-        if (pos + 2 > end)
-            return QStringLiteral("the BMP run-length data is truncated");
-        const quint8 count = u8(data, int(pos)), code = u8(data, int(pos + 1));
+        const QByteArrayView pair = reader.view(pos, 2);
+        if (pair.size() < 2)
+            return truncated();
+        const quint8 count = quint8(pair[0]), code = quint8(pair[1]);
         pos += 2;
         if (count > 0) {
             supply(count);
@@ -192,24 +235,26 @@ QString checkRle(const QByteArray& data, qint64 width, qint64 height, bool fourB
             x = 0;
             ++y;
         } else if (code == 1) {
+            defined = y * width + std::min(x, width);
             break;
         } else if (code == 2) {
-            if (pos + 2 > end)
-                return QStringLiteral("the BMP run-length data is truncated");
-            x += u8(data, int(pos));
-            y += u8(data, int(pos + 1));
+            const QByteArrayView delta = reader.view(pos, 2);
+            if (delta.size() < 2)
+                return truncated();
+            x += quint8(delta[0]);
+            y += quint8(delta[1]);
             pos += 2;
         } else {
             const qint64 bytes = fourBits ? (code + 1) / 2 : code;
             if (pos + bytes > end)
-                return QStringLiteral("the BMP run-length data is truncated");
+                return truncated();
             supply(code);
             pos += bytes + (bytes & 1);
         }
     }
-    if (supplied < width * height)
-        return QStringLiteral("the BMP run-length data leaves pixels undefined");
-    return {};
+    if (supplied < defined)
+        return {QStringLiteral("the BMP run-length data leaves pixels undefined")};
+    return {{}, defined < width * height ? defined : -1};
 }
 
 PictureHeader readBmp(QIODevice& device)
@@ -229,12 +274,14 @@ PictureHeader readBmp(QIODevice& device)
         h.height = le16(b, 20);
         bits = le16(b, 24);
         paletteEntry = 3;
-    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 ||
-               infoSize == 124) {
+    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 ||
+               infoSize == 108 || infoSize == 124) {
+        // 64 bytes: OS/2 2.x, the Windows fields followed by fields of its own.
         if (b.size() < 54)
             return refused(QStringLiteral("the BMP header is cut short"));
         h.width = std::abs(qint64(qint32(le32(b, 18))));
         h.height = std::abs(qint64(qint32(le32(b, 22))));
+        h.topDown = qint32(le32(b, 22)) < 0;
         bits = le16(b, 28);
         compression = le32(b, 30);
         colours = le32(b, 46);
@@ -246,10 +293,13 @@ PictureHeader readBmp(QIODevice& device)
     if (sideTooLarge(h.width, h.height))
         return refusedSize(h.width, h.height);
     const bool rle8 = compression == 1, rle4 = compression == 2;
-    const bool sound = (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 ||
-                                             bits == 24 || bits == 32)) ||
-                       (rle8 && bits == 8) || (rle4 && bits == 4) ||
-                       (compression == 3 && (bits == 16 || bits == 32));
+    // OS/2 2.x gives codings 3 and 4 to Huffman and 24-bit runs, which Qt would take for bit
+    // fields.
+    const bool bitFields = compression == 3 && infoSize != 64;
+    const bool sound =
+        (compression == 0 &&
+         (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+        (rle8 && bits == 8) || (rle4 && bits == 4) || (bitFields && (bits == 16 || bits == 32));
     if (!sound)
         return refused(
             QStringLiteral("BMP coding %1 at %2 bits is not supported").arg(compression).arg(bits));
@@ -265,13 +315,14 @@ PictureHeader readBmp(QIODevice& device)
     const qint64 dataStart = std::max<qint64>(offset, 14 + infoSize + masks + palette);
     h.channels = 4;
     if (rle8 || rle4) {
-        // Two bytes supply at most 255 pixels.
-        h.minimumBytes = dataStart + 2 * ceilDiv(h.width * h.height, 255);
+        // The end-of-bitmap code alone is a whole picture of index 0: whether the data defines
+        // every pixel is for the walk to say, and it reads no further than the file goes.
+        h.minimumBytes = dataStart + 2;
         if (h.minimumBytes <= size) {
-            const QString error =
-                checkRle(readAt(device, dataStart, size - dataStart), h.width, h.height, rle4);
-            if (!error.isEmpty())
-                return refused(error);
+            const RleWalk walk = walkRle(device, dataStart, h.width, h.height, rle4);
+            if (!walk.error.isEmpty())
+                return refused(walk.error);
+            h.indexZeroFrom = walk.indexZeroFrom;
         }
         return h;
     }
@@ -445,6 +496,22 @@ PictureHeader readWebP(QIODevice& device)
 
 } // namespace
 
+bool blankAfterEndOfBitmap(QImage& decoded, const PictureHeader& header)
+{
+    if (header.indexZeroFrom < 0)
+        return true;
+    const qint64 w = header.width, h = header.height;
+    if (decoded.format() != QImage::Format_Indexed8 || decoded.width() != w ||
+        decoded.height() != h)
+        return false;
+    for (qint64 row = header.indexZeroFrom / w; row < h; ++row) {
+        const qint64 x = row == header.indexZeroFrom / w ? header.indexZeroFrom % w : 0;
+        uchar* line = decoded.scanLine(int(header.topDown ? row : h - 1 - row));
+        std::memset(line + x, 0, size_t(w - x));
+    }
+    return true;
+}
+
 qint64 PictureHeader::decodeBytes() const
 {
     const qint64 pixels = width * height;
@@ -455,7 +522,8 @@ qint64 PictureHeader::decodeBytes() const
 
 PictureFormat formatFromContent(const QByteArray& head)
 {
-    if (head.startsWith("\xFF\xD8\xFF"))
+    // The start-of-image marker alone, as libjpeg and Qt ask: stray bytes may follow it.
+    if (head.startsWith("\xFF\xD8"))
         return PictureFormat::Jpeg;
     if (head.startsWith("BM"))
         return PictureFormat::Bmp;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QImage;
+
 class QIODevice;
 
 namespace picture {
@@ -27,6 +29,11 @@ struct PictureHeader {
     bool converted = false;  // decoded into a form that needs one more copy to be shown
     qint64 minimumBytes = 0; // the smallest file that can hold the picture it declares
     qint64 workingBytes = 0; // decoder memory beyond the picture (progressive JPEG coefficients)
+    // A run-length BMP may end its data with the end-of-bitmap code before its last pixel; the
+    // format makes the rest index 0. The first such pixel, counted in the order the file stores
+    // them (from the bottom row up unless top-down); -1 when every pixel has its own data.
+    qint64 indexZeroFrom = -1;
+    bool topDown = false;
 
     bool ok() const { return error.isEmpty(); }
     // Memory the decoded picture and its display form take, with the decoder's own buffers.
@@ -36,5 +43,10 @@ struct PictureHeader {
 // Reads the header of a file of that format from `device` (random access, size known). Refuses
 // codings the decoder cannot finish soundly and data that ends before the picture does.
 PictureHeader readPictureHeader(PictureFormat format, QIODevice& device);
+
+// Gives index 0 to the pixels after an early end-of-bitmap code (`indexZeroFrom`): Qt's decoder
+// leaves them as its allocation found them. False when `decoded` is not the indexed picture the
+// decoder makes of a run-length BMP.
+bool blankAfterEndOfBitmap(QImage& decoded, const PictureHeader& header);
 
 } // namespace picture

@@ -1,5 +1,6 @@
 #include "picture/PictureIntake.h"
 
+#include "picture/AvailableMemory.h"
 #include "picture/DisplayRange.h"
 #include "picture/PictureHeader.h"
 
@@ -18,7 +19,23 @@ QString sizeText(const PictureHeader& h)
     return QStringLiteral("%1 x %2").arg(h.width).arg(h.height);
 }
 
+LoadedPicture lackingMemory(const PictureHeader& h, qint64 available)
+{
+    LoadedPicture r = refused(QStringLiteral("a %1 picture takes %2 MB to decode; the system has "
+                                             "%3 MB available")
+                                  .arg(sizeText(h))
+                                  .arg(h.decodeBytes() >> 20)
+                                  .arg(available >> 20));
+    r.lacksMemory = true;
+    return r;
+}
+
 } // namespace
+
+bool fitsInMemory(qint64 decodeBytes, qint64 available)
+{
+    return available < 0 || decodeBytes + decodeBytes / 4 + kMemoryLeftOver <= available;
+}
 
 LoadedPicture loadPictureFrom(QIODevice& device)
 {
@@ -39,12 +56,9 @@ LoadedPicture loadPictureFrom(QIODevice& device)
                            .arg(fileSize)
                            .arg(sizeText(header))
                            .arg(header.minimumBytes));
-    const qint64 budget = std::max(kDecodeBudgetFloor, kDecodeBytesPerFileByte * fileSize);
-    if (header.decodeBytes() > budget)
-        return refused(QStringLiteral("a %1 picture from %2 bytes would take %3 MB to decode")
-                           .arg(sizeText(header))
-                           .arg(fileSize)
-                           .arg(header.decodeBytes() >> 20));
+    const qint64 available = availableMemory();
+    if (!fitsInMemory(header.decodeBytes(), available))
+        return lackingMemory(header, available);
 
     // Qt's own default refuses anything above about 5800 x 5800 pixels; the bounds above are
     // the real ones.
@@ -62,6 +76,8 @@ LoadedPicture loadPictureFrom(QIODevice& device)
                            .arg(image.width())
                            .arg(image.height())
                            .arg(sizeText(header)));
+    if (!blankAfterEndOfBitmap(image, header))
+        return refused(QStringLiteral("the run-length BMP was not decoded as indexed"));
     return {displayForm(std::move(image)), {}};
 }
 

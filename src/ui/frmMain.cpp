@@ -216,11 +216,16 @@ void frmMain::openImageFile(const QString& file)
         return picture::loadPicture(file);
     }();
     if (!loaded.ok()) {
+        QString text = pick("图片加载错误, 请检查图片格式或图片文件的路径是否正确. ",
+                            "Error when loading image, pls check the pattern or "
+                            "directory of the image file.");
+        // The file may be sound: say why, or the user looks for a fault in it.
+        if (loaded.lacksMemory)
+            text += QLatin1Char('\n') +
+                    pick("这台电脑的内存不足以打开这张图片。",
+                         "This computer has too little free memory to open this picture.");
         platform::seams().message(this, platform::MessageIcon::Critical,
-                                  platform::MessageButtons::Ok, Texts::prompt(),
-                                  pick("图片加载错误, 请检查图片格式或图片文件的路径是否正确. ",
-                                       "Error when loading image, pls check the pattern or "
-                                       "directory of the image file."));
+                                  platform::MessageButtons::Ok, Texts::prompt(), text);
         return;
     }
     m_pic = new frmPic(this, loaded.image);

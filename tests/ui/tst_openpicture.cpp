@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "fixtures/PictureFiles.h"
+#include "picture/AvailableMemory.h"
 #include "ui/HelpPages.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -21,6 +22,8 @@ class tst_OpenPicture : public QObject {
     void initTestCase();
     void refusedFilesGiveTheLoadMessage_data();
     void refusedFilesGiveTheLoadMessage();
+    void theLoadMessageSaysWhenMemoryIsShort_data();
+    void theLoadMessageSaysWhenMemoryIsShort();
     void acceptedFilesOpen_data();
     void acceptedFilesOpen();
     void cancelledDialogLeavesTheCursorAlone();
@@ -48,6 +51,8 @@ class CursorWatchingSeams : public ScriptedSeams {
 
 const QString kLoadMessage =
     QStringLiteral("图片加载错误, 请检查图片格式或图片文件的路径是否正确. ");
+const QString kLoadMessageEnglish = QStringLiteral(
+    "Error when loading image, pls check the pattern or directory of the image file.");
 
 } // namespace
 
@@ -83,6 +88,52 @@ void tst_OpenPicture::refusedFilesGiveTheLoadMessage()
     QVERIFY(run.frame->menuOpen->isEnabled());
     QCOMPARE(seams.busyDuringMessage, QList<bool>{false});
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void tst_OpenPicture::theLoadMessageSaysWhenMemoryIsShort_data()
+{
+    // The first line is the load message as ever; a second line gives the reason where the file
+    // may be sound and the machine is short of memory.
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<qint64>("availableMiB");
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("text");
+    const QString shortZh = QStringLiteral("这台电脑的内存不足以打开这张图片。");
+    const QString shortEn =
+        QStringLiteral("This computer has too little free memory to open this picture.");
+    QTest::newRow("Chinese, short of memory")
+        << false << qint64(0) << "JPEG baseline" << kLoadMessage + '\n' + shortZh;
+    QTest::newRow("English, short of memory")
+        << true << qint64(0) << "JPEG baseline" << kLoadMessageEnglish + '\n' + shortEn;
+    QTest::newRow("Chinese, a truncated file")
+        << false << qint64(0) << "JPEG cut at 70 %" << kLoadMessage;
+    QTest::newRow("English, a truncated file")
+        << true << qint64(4096) << "JPEG cut at 70 %" << kLoadMessageEnglish;
+}
+
+void tst_OpenPicture::theLoadMessageSaysWhenMemoryIsShort()
+{
+    QFETCH(bool, english);
+    QFETCH(qint64, availableMiB);
+    QFETCH(QString, sample);
+    QFETCH(QString, text);
+    auto files = Fixtures::acceptedPictures() + Fixtures::hostilePictures();
+    const auto file =
+        std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == sample; });
+    QVERIFY(file != files.end());
+    RunUnderTest run;
+    ScriptedSeams seams;
+    if (english)
+        run.frame->menuEnglish->trigger();
+    const picture::PretendAvailableMemory pretend(availableMiB * 1024 * 1024);
+    seams.openAnswers << Fixtures::writePictureFile(m_dir.path(), *file);
+    run.frame->menuOpen->trigger();
+    QCOMPARE(seams.messages.size(), 1);
+    QCOMPARE(seams.messages[0].text, text);
+    QCOMPARE(seams.messages[0].title, english ? QStringLiteral("Prompt") : QStringLiteral("提示"));
+    QCOMPARE(seams.messages[0].icon, platform::MessageIcon::Critical);
+    QVERIFY(!run.frame->picWindow());
+    QVERIFY(run.frame->menuOpen->isEnabled());
 }
 
 void tst_OpenPicture::acceptedFilesOpen_data()
