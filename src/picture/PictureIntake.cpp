@@ -1,6 +1,7 @@
 #include "picture/PictureIntake.h"
 
 #include "picture/DisplayRange.h"
+#include "picture/DmFile.h"
 #include "picture/PictureHeader.h"
 
 #include <QFile>
@@ -28,6 +29,8 @@ LoadedPicture loadPictureFrom(QIODevice& device)
     const PictureFormat format = formatFromContent(device.peek(16));
     if (format == PictureFormat::Unknown)
         return refused(QStringLiteral("not a JPEG, BMP, PNG, TIFF or WebP picture"));
+    if (format == PictureFormat::Dm)
+        return loadDmPicture(device);
 
     const PictureHeader header = readPictureHeader(format, device);
     if (!header.ok())
