@@ -48,23 +48,34 @@ class DmSource {
     // The `count` bytes at `pos`, or false when the file ends before them.
     bool read(qint64 pos, qint64 count, QByteArray& out)
     {
-        if (pos < 0 || count < 0 || count > left(pos))
-            return false;
-        constexpr qint64 kWindow = 64 * 1024;
         if (count > kWindow / 4) {
+            if (count > left(pos))
+                return false;
             out = QByteArray(count, Qt::Uninitialized);
             return readExact(pos, count, out.data());
         }
+        const char* p = peek(pos, count);
+        if (!p)
+            return false;
+        out = QByteArray(p, count);
+        return true;
+    }
+
+    // The `count` bytes at `pos` (a quarter of the window at most) without a copy, valid until
+    // the next read; null when the file ends before them.
+    const char* peek(qint64 pos, qint64 count)
+    {
+        if (pos < 0 || count < 0 || count > kWindow / 4 || count > left(pos))
+            return nullptr;
         if (pos < m_start || pos + count > m_start + m_window.size()) {
             m_start = pos;
             m_window = QByteArray(std::min(kWindow, left(pos)), Qt::Uninitialized);
             if (!readExact(pos, m_window.size(), m_window.data())) {
                 m_window.clear();
-                return false;
+                return nullptr;
             }
         }
-        out = m_window.mid(pos - m_start, count);
-        return true;
+        return m_window.constData() + (pos - m_start);
     }
 
     // One read of exactly `count` bytes into `to`.
@@ -79,16 +90,17 @@ class DmSource {
     // byte order of the data.
     std::optional<quint64> bigEndian(qint64 pos, int bytes)
     {
-        QByteArray b;
-        if (!read(pos, bytes, b))
+        const char* p = peek(pos, bytes);
+        if (!p)
             return std::nullopt;
         quint64 v = 0;
         for (int i = 0; i < bytes; ++i)
-            v = (v << 8) | quint8(b[i]);
+            v = (v << 8) | quint8(p[i]);
         return v;
     }
 
   private:
+    static constexpr qint64 kWindow = 64 * 1024;
     QIODevice& m_device;
     qint64 m_size;
     qint64 m_start = 0;
@@ -361,8 +373,8 @@ class DmTagWalker {
 
     bool data(qint64& pos, qint64 end, const QByteArray& label, qint64 index)
     {
-        QByteArray mark;
-        if (!m_source.read(pos, 4, mark) || mark != "%%%%")
+        const char* mark = m_source.peek(pos, 4);
+        if (!mark || std::memcmp(mark, "%%%%", 4) != 0)
             return fail(QStringLiteral("a data tag lacks its %%%% mark"));
         pos += 4;
         quint64 entries = 0;
@@ -378,7 +390,8 @@ class DmTagWalker {
         if (!m_source.read(pos, qint64(entries) * m_width, raw))
             return fail(QStringLiteral("the DM file ends inside a type definition"));
         pos += raw.size();
-        std::vector<quint64> info(entries);
+        std::vector<quint64>& info = m_info; // reused: most files hold thousands of tags
+        info.resize(entries);
         for (quint64 i = 0; i < entries; ++i)
             info[i] = m_v4 ? qFromBigEndian<quint64>(raw.constData() + 8 * i)
                            : qFromBigEndian<quint32>(raw.constData() + 4 * i);
@@ -407,6 +420,7 @@ class DmTagWalker {
     const bool m_v4;
     DmTagVisitor* m_visitor = nullptr;
     QString m_error;
+    std::vector<quint64> m_info;
 };
 
 // ---- Values ----
