@@ -1,5 +1,6 @@
 #include "picture/PictureHeader.h"
 
+#include "picture/DmFile.h"
 #include "picture/PictureFile.h"
 
 #include <QIODevice>
@@ -533,6 +534,8 @@ PictureFormat formatFromContent(const QByteArray& head)
         return PictureFormat::Tiff;
     if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
         return PictureFormat::WebP;
+    if (isDmHead(head))
+        return PictureFormat::Dm;
     return PictureFormat::Unknown;
 }
 
@@ -549,6 +552,7 @@ QByteArray qtFormatName(PictureFormat format)
         return "tiff";
     case PictureFormat::WebP:
         return "webp";
+    case PictureFormat::Dm:
     case PictureFormat::Unknown:
         break;
     }
@@ -568,6 +572,7 @@ PictureHeader readPictureHeader(PictureFormat format, QIODevice& device)
         return readTiff(device);
     case PictureFormat::WebP:
         return readWebP(device);
+    case PictureFormat::Dm: // read whole by loadDmPicture
     case PictureFormat::Unknown:
         break;
     }

@@ -12,7 +12,8 @@ namespace picture {
 // The picture formats that may reach a decoder. Everything else is refused by content, whatever
 // the file's name says: several Qt plugins (TGA, GIF, MNG, XPM, ...) spend seconds and hundreds
 // of megabytes on a few hundred hostile bytes before any size check can run.
-enum class PictureFormat { Unknown, Jpeg, Bmp, Png, Tiff, WebP };
+// Dm (DM3 and DM4) has a reader of its own (DmFile.h); the others go through QImageReader.
+enum class PictureFormat { Unknown, Jpeg, Bmp, Png, Tiff, WebP, Dm };
 
 // Decided from the first bytes alone (16 are enough).
 PictureFormat formatFromContent(const QByteArray& head);

@@ -2,6 +2,7 @@
 
 #include "picture/AvailableMemory.h"
 #include "picture/DisplayRange.h"
+#include "picture/DmFile.h"
 #include "picture/PictureHeader.h"
 
 #include <QFile>
@@ -45,6 +46,8 @@ LoadedPicture loadPictureFrom(QIODevice& device)
     const PictureFormat format = formatFromContent(device.peek(16));
     if (format == PictureFormat::Unknown)
         return refused(QStringLiteral("not a JPEG, BMP, PNG, TIFF or WebP picture"));
+    if (format == PictureFormat::Dm)
+        return loadDmPicture(device);
 
     const PictureHeader header = readPictureHeader(format, device);
     if (!header.ok())

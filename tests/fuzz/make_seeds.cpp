@@ -1,5 +1,6 @@
 // Writes the fuzz target's seed corpus into <dir>/seeds (every accepted format and depth) and
 // the known hostile files into <dir>/reproducers.
+#include "fixtures/DmFiles.h"
 #include "fixtures/PictureFiles.h"
 
 #include <QDir>
@@ -20,8 +21,8 @@ int main(int argc, char** argv)
     const QString reproducers = dir.filePath(QStringLiteral("reproducers"));
     if (!QDir().mkpath(seeds) || !QDir().mkpath(reproducers))
         return 1;
-    const auto accepted = Fixtures::acceptedPictures();
-    const auto hostile = Fixtures::hostilePictures();
+    const auto accepted = Fixtures::acceptedPictures() + Fixtures::dmAcceptedFiles();
+    const auto hostile = Fixtures::hostilePictures() + Fixtures::dmHostileFiles();
     for (const auto& file : accepted)
         Fixtures::writePictureFile(seeds, file);
     for (const auto& file : hostile)

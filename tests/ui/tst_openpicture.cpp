@@ -1,6 +1,8 @@
 #include "common/TestSupport.h"
+#include "fixtures/DmFiles.h"
 #include "fixtures/PictureFiles.h"
 #include "picture/AvailableMemory.h"
+#include "surface/PictureSurface.h"
 #include "ui/HelpPages.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -26,6 +28,8 @@ class tst_OpenPicture : public QObject {
     void theLoadMessageSaysWhenMemoryIsShort();
     void acceptedFilesOpen_data();
     void acceptedFilesOpen();
+    void dmFilesShowTheirPicture_data();
+    void dmFilesShowTheirPicture();
     void cancelledDialogLeavesTheCursorAlone();
     void helpNamesTheFormatsThatOpen_data();
     void helpNamesTheFormatsThatOpen();
@@ -61,7 +65,7 @@ void tst_OpenPicture::initTestCase() { QVERIFY(m_dir.isValid()); }
 void tst_OpenPicture::refusedFilesGiveTheLoadMessage_data()
 {
     QTest::addColumn<QString>("path");
-    for (const auto& file : Fixtures::hostilePictures())
+    for (const auto& file : Fixtures::hostilePictures() + Fixtures::dmHostileFiles())
         QTest::newRow(qPrintable(file.name)) << Fixtures::writePictureFile(m_dir.path(), file);
     const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("folder.jpg"));
     QVERIFY(QDir().mkpath(folder));
@@ -154,6 +158,32 @@ void tst_OpenPicture::acceptedFilesOpen()
     QVERIFY(run.frame->picWindow());
     QVERIFY(!run.frame->menuOpen->isEnabled());
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void tst_OpenPicture::dmFilesShowTheirPicture_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QImage>("shown");
+    for (const auto& c : Fixtures::dmAcceptedCases())
+        QTest::newRow(qPrintable(c.file.name))
+            << Fixtures::writePictureFile(m_dir.path(), c.file) << c.shown;
+}
+
+void tst_OpenPicture::dmFilesShowTheirPicture()
+{
+    QFETCH(QString, path);
+    QFETCH(QImage, shown);
+    RunUnderTest run;
+    ScriptedSeams seams;
+    seams.openAnswers << path;
+    run.frame->menuOpen->trigger();
+    QVERIFY(seams.messages.isEmpty());
+    QVERIFY(run.frame->picWindow());
+    const QImage& picture = run.frame->picWindow()->picOrg->picture();
+    QCOMPARE(picture.size(), shown.size());
+    QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
+             shown.convertToFormat(QImage::Format_RGB32));
+    QVERIFY(!run.frame->menuOpen->isEnabled());
 }
 
 void tst_OpenPicture::cancelledDialogLeavesTheCursorAlone()
