@@ -2,6 +2,8 @@
 
 #include "picture/DisplayRange.h"
 #include "picture/PictureHeader.h"
+#include "picture/Sidecar.h"
+#include "picture/TiffPicture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,11 @@ namespace picture {
 namespace {
 
 LoadedPicture refused(const QString& why) { return {{}, why}; }
+
+LoadedPicture shown(QImage image, const CalibrationReading& calibration)
+{
+    return {std::move(image), {}, calibration.calibration, calibration.problem};
+}
 
 QString sizeText(const PictureHeader& h)
 {
@@ -46,6 +53,17 @@ LoadedPicture loadPictureFrom(QIODevice& device)
                            .arg(fileSize)
                            .arg(header.decodeBytes() >> 20));
 
+    // The TIFF's own tags give its calibration whoever decodes it; grey samples Qt's plugin
+    // refuses (signed, 32-bit, floating point) are decoded here.
+    TiffReading tiff;
+    if (format == PictureFormat::Tiff) {
+        tiff = readTiff(device);
+        if (!tiff.error.isEmpty())
+            return refused(tiff.error);
+        if (tiff.decodedHere)
+            return shown(tiff.image, tiff.calibration);
+    }
+
     // Qt's own default refuses anything above about 5800 x 5800 pixels; the bounds above are
     // the real ones.
     QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
@@ -62,7 +80,7 @@ LoadedPicture loadPictureFrom(QIODevice& device)
                            .arg(image.width())
                            .arg(image.height())
                            .arg(sizeText(header)));
-    return {displayForm(std::move(image)), {}};
+    return shown(displayForm(std::move(image)), tiff.calibration);
 }
 
 LoadedPicture loadPicture(const QString& path)
@@ -78,7 +96,14 @@ LoadedPicture loadPicture(const QString& path)
         return refused(file.errorString());
     if (file.isSequential())
         return refused(QStringLiteral("not a regular file"));
-    return loadPictureFrom(file);
+    LoadedPicture loaded = loadPictureFrom(file);
+    // A sidecar text speaks only for a picture that says nothing of its own scale.
+    if (loaded.ok() && !loaded.calibration && loaded.calibrationProblem.isEmpty()) {
+        const CalibrationReading sidecar = sidecarCalibration(path, loaded.image.size());
+        loaded.calibration = sidecar.calibration;
+        loaded.calibrationProblem = sidecar.problem;
+    }
+    return loaded;
 }
 
 } // namespace picture
