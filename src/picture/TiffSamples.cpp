@@ -176,6 +176,17 @@ QString readLayout(const TiffDirectory& dir, Layout& l)
     return {};
 }
 
+// 8-bit grey is shown as it is, as every other 8-bit picture.
+QImage eightBitGrey(const QByteArray& plane, int width, int height)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    if (image.isNull())
+        return image;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), plane.constData() + qint64(y) * width, size_t(width));
+    return image;
+}
+
 } // namespace
 
 bool decodesTiffItself(const TiffDirectory& dir)
@@ -187,7 +198,10 @@ bool decodesTiffItself(const TiffDirectory& dir)
         return false;
     const quint64 format = dir.number(tiff::SampleFormat, 1);
     const quint64 bits = dir.number(tiff::BitsPerSample, 1);
-    return format == 2 || format == 3 || bits == 32 || bits == 64;
+    // Qt 6.4's plugin also refuses 8 and 16-bit grey tiles taller than the picture (one row of
+    // 32 x 32 tiles over 21 rows): every tiled grey picture is decoded here.
+    const bool tiled = dir.has(tiff::TileWidth) || dir.has(tiff::TileOffsets);
+    return format == 2 || format == 3 || bits == 32 || bits == 64 || (tiled && bits >= 8);
 }
 
 QImage decodeTiffGrey(const TiffDirectory& dir, QString* error)
@@ -239,8 +253,10 @@ QImage decodeTiffGrey(const TiffDirectory& dir, QString* error)
             std::memcpy(plane.data() + (top + r) * rowBytes + left * l.bytes, row, size_t(visible));
         }
     }
-    QImage grey = stretchedGrey(plane.constData(), rowBytes, int(l.width), int(l.height), l.type,
-                                l.bigEndian);
+    QImage grey = l.type == SampleType::UInt8
+                      ? eightBitGrey(plane, int(l.width), int(l.height))
+                      : stretchedGrey(plane.constData(), rowBytes, int(l.width), int(l.height),
+                                      l.type, l.bigEndian);
     if (grey.isNull())
         return fail(QStringLiteral("no memory for the %1 x %2 picture").arg(l.width).arg(l.height));
     if (dir.number(tiff::Photometric, 1) == 0) // white is zero

@@ -1,6 +1,8 @@
-// Writes the fuzz target's seed corpus into <dir>/seeds (every accepted format and depth) and
-// the known hostile files into <dir>/reproducers.
+// Writes the fuzz target's seed corpus into <dir>/seeds (every accepted format and depth, the
+// TIFF sample types, codings and instrument tag layouts, and sidecar texts) and the known
+// hostile files into <dir>/reproducers.
 #include "fixtures/PictureFiles.h"
+#include "fixtures/TiffFiles.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -20,7 +22,8 @@ int main(int argc, char** argv)
     const QString reproducers = dir.filePath(QStringLiteral("reproducers"));
     if (!QDir().mkpath(seeds) || !QDir().mkpath(reproducers))
         return 1;
-    const auto accepted = Fixtures::acceptedPictures();
+    const auto accepted = Fixtures::acceptedPictures() + Fixtures::sampleTiffs() +
+                          Fixtures::instrumentTiffs() + Fixtures::sidecarTexts();
     const auto hostile = Fixtures::hostilePictures();
     for (const auto& file : accepted)
         Fixtures::writePictureFile(seeds, file);
