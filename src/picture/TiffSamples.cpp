@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -293,9 +294,9 @@ bool unpackBits(const QByteArray& in, char* out, qint64 outSize)
 bool lzwDecode(const QByteArray& in, char* out, qint64 outSize)
 {
     constexpr int kClear = 256, kEnd = 257, kFirst = 258, kMax = 4096;
-    std::vector<quint16> prefix(kMax);
-    std::vector<quint8> suffix(kMax), first(kMax);
-    std::vector<quint16> length(kMax);
+    // On the stack: a picture of a million one-pixel tiles calls this a million times.
+    std::array<quint16, kMax> prefix, length;
+    std::array<quint8, kMax> suffix, first;
     for (int i = 0; i < 256; ++i) {
         suffix[i] = first[i] = quint8(i);
         length[i] = 1;

@@ -1,5 +1,6 @@
 #include "fixtures/TiffFiles.h"
 #include "picture/PictureIntake.h"
+#include "picture/TiffDirectory.h"
 #include "picture/TiffSamples.h"
 
 #include <QBuffer>
@@ -19,6 +20,8 @@ class tst_TiffSamples : public QObject {
     void imageJFloatPictureOpens();
     void nonFiniteSamplesTakeTheEndsOfTheRange();
     void whiteIsZeroIsShownInverted();
+    void lzwOfAnotherWriterDecodes_data();
+    void lzwOfAnotherWriterDecodes();
     void decompressorsRoundTrip_data();
     void decompressorsRoundTrip();
     void refusesHostileTiffs_data();
@@ -174,6 +177,40 @@ void tst_TiffSamples::whiteIsZeroIsShownInverted()
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(qGray(loaded.image.pixel(0, 0)), 255);
     QCOMPARE(qGray(loaded.image.pixel(1, 0)), 0);
+}
+
+void tst_TiffSamples::lzwOfAnotherWriterDecodes_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::newRow("16-bit ramp") << Fixtures::deepGreyRamp(300, 40, 800, 2000);
+    QImage noise(257, 33, QImage::Format_Grayscale8);
+    quint32 seed = 99;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noise.scanLine(y)[x] = uchar(seed >> 24);
+        }
+    QTest::newRow("8-bit noise") << noise;
+}
+
+void tst_TiffSamples::lzwOfAnotherWriterDecodes()
+{
+    // Qt's writer (libtiff's LZW coder) against this program's decoder, bypassing Qt's reader:
+    // both must show the same picture.
+    QFETCH(QImage, image);
+    QByteArray bytes = Fixtures::encoded(image, "TIFF", -1, false, 1);
+    QVERIFY(!bytes.isEmpty());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QString error;
+    const auto dir = TiffDirectory::read(buffer, &error);
+    QVERIFY2(dir, qPrintable(error));
+    QCOMPARE(dir->number(tiff::Compression, 1), 5u);
+    const QImage ours = decodeTiffGrey(*dir, &error);
+    QVERIFY2(!ours.isNull(), qPrintable(error));
+    const LoadedPicture qts = loadBytes(bytes);
+    QVERIFY2(qts.ok(), qPrintable(qts.error));
+    QCOMPARE(ours, qts.image);
 }
 
 void tst_TiffSamples::decompressorsRoundTrip_data()
