@@ -302,16 +302,19 @@ bool lzwDecode(const QByteArray& in, char* out, qint64 outSize)
         length[i] = 1;
     }
     const auto* data = reinterpret_cast<const quint8*>(in.constData());
-    const qint64 bitsAvailable = qint64(in.size()) * 8;
-    qint64 bitPos = 0, written = 0;
-    int width = 9, next = kFirst, previous = -1;
+    const qint64 size = in.size();
+    qint64 bytePos = 0, written = 0;
+    quint64 bits = 0; // the low `held` bits are the next ones, most significant first
+    int held = 0, width = 9, next = kFirst, previous = -1;
     const auto readCode = [&]() -> int {
-        if (bitPos + width > bitsAvailable)
-            return -1;
-        int code = 0;
-        for (int i = 0; i < width; ++i, ++bitPos) // most significant bit first
-            code = (code << 1) | ((data[bitPos >> 3] >> (7 - (bitPos & 7))) & 1);
-        return code;
+        while (held < width) {
+            if (bytePos >= size)
+                return -1;
+            bits = (bits << 8) | data[bytePos++];
+            held += 8;
+        }
+        held -= width;
+        return int((bits >> held) & ((1u << width) - 1));
     };
     // Writes an entry's string backwards from its last byte; cut at the end of the output.
     const auto putString = [&](int code) {
