@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         return 1;
     const auto accepted = Fixtures::acceptedPictures() + Fixtures::sampleTiffs() +
                           Fixtures::instrumentTiffs() + Fixtures::sidecarTexts();
-    const auto hostile = Fixtures::hostilePictures();
+    const auto hostile = Fixtures::hostilePictures() + Fixtures::hostileTiffs();
     for (const auto& file : accepted)
         Fixtures::writePictureFile(seeds, file);
     for (const auto& file : hostile)

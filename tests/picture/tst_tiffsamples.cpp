@@ -256,19 +256,8 @@ void tst_TiffSamples::refusesHostileTiffs_data()
     QTest::addColumn<QString>("reason");
     TiffSpec spec; // 37 x 21 float, little-endian
     const QByteArray plain = Fixtures::tiffFile(spec);
-    const auto patchEntry = [](QByteArray file, quint16 tag, quint32 value, int field = 8) {
-        const quint32 ifd = qFromLittleEndian<quint32>(file.constData() + 4);
-        const int entries = qFromLittleEndian<quint16>(file.constData() + ifd);
-        for (int i = 0; i < entries; ++i) {
-            char* e = file.data() + ifd + 2 + 12 * i;
-            if (qFromLittleEndian<quint16>(e) == tag) {
-                if (field == 8 && qFromLittleEndian<quint16>(e + 2) == 3)
-                    qToLittleEndian<quint16>(quint16(value), e + 8);
-                else
-                    qToLittleEndian<quint32>(value, e + field);
-            }
-        }
-        return file;
+    const auto patchEntry = [](const QByteArray& file, quint16 tag, quint32 value, int field = 8) {
+        return Fixtures::tiffWithEntry(file, tag, value, field);
     };
     QTest::newRow("strip past the end of the file")
         << patchEntry(plain, 273, quint32(plain.size() - 100)) << "ends before the picture";

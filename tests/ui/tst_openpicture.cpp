@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "fixtures/PictureFiles.h"
+#include "fixtures/TiffFiles.h"
 #include "ui/HelpPages.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -56,7 +57,7 @@ void tst_OpenPicture::initTestCase() { QVERIFY(m_dir.isValid()); }
 void tst_OpenPicture::refusedFilesGiveTheLoadMessage_data()
 {
     QTest::addColumn<QString>("path");
-    for (const auto& file : Fixtures::hostilePictures())
+    for (const auto& file : Fixtures::hostilePictures() + Fixtures::hostileTiffs())
         QTest::newRow(qPrintable(file.name)) << Fixtures::writePictureFile(m_dir.path(), file);
     const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("folder.jpg"));
     QVERIFY(QDir().mkpath(folder));
@@ -88,7 +89,9 @@ void tst_OpenPicture::refusedFilesGiveTheLoadMessage()
 void tst_OpenPicture::acceptedFilesOpen_data()
 {
     QTest::addColumn<QString>("path");
-    for (const auto& file : Fixtures::acceptedPictures())
+    // Scientific TIFFs of every sample type and instrument TIFFs as well.
+    for (const auto& file :
+         Fixtures::acceptedPictures() + Fixtures::sampleTiffs() + Fixtures::instrumentTiffs())
         QTest::newRow(qPrintable(file.name)) << Fixtures::writePictureFile(m_dir.path(), file);
 }
 
