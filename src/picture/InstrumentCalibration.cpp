@@ -197,12 +197,16 @@ CalibrationReading jeolCalibration(const QByteArray& bytes, int pictureWidth, in
     }
     if (!bar || !marker)
         return {};
-    // The bar is measured in the pixels of the picture the text describes; on a picture of
-    // another size (cropped, scaled) it would be wrong.
-    const QString size = QStringLiteral("%1 %2").arg(pictureWidth).arg(pictureHeight);
-    if (!fullSize.isEmpty() && fullSize != size)
-        return {std::nullopt,
-                QStringLiteral("the JEOL text describes a %1 picture, not %2").arg(fullSize, size)};
+    // The bar is measured in the pixels of the scanned field the text describes. A saved
+    // picture may add rows below it (the data bar) at the same scale; one of another width, or
+    // shorter, has been scaled or cropped and the bar no longer fits it.
+    const QStringList full = fullSize.split(QLatin1Char(' '));
+    if (!fullSize.isEmpty() &&
+        (full.size() != 2 || full[0].toInt() != pictureWidth || full[1].toInt() > pictureHeight))
+        return {std::nullopt, QStringLiteral("the JEOL text describes a %1 picture, not %2 %3")
+                                  .arg(fullSize)
+                                  .arg(pictureWidth)
+                                  .arg(pictureHeight)};
     const double pixel = marker->first / *bar;
     return checked(
         Calibration{pixel, pixel, marker->second, QStringLiteral("JEOL $$SM_MICRON_BAR")});

@@ -33,8 +33,9 @@ std::optional<Calibration> imageJCalibration(const QByteArray& description,
 std::optional<Calibration> omeCalibration(const QByteArray& xml);
 
 // JEOL SEM sidecar text: "$$SM_MICRON_BAR" (the scale bar's length in pixels) and
-// "$$SM_MICRON_MARKER" (the length it stands for, e.g. "1um"). `pictureSize` is checked against
-// "$CM_FULL_SIZE" when the text gives one: a text describing another picture yields a problem.
+// "$$SM_MICRON_MARKER" (the length it stands for, e.g. "1um"). Where the text gives the scanned
+// field's size ("$CM_FULL_SIZE 1280 960"), the picture must have its width and at least its
+// height (a data bar may follow below); otherwise the text yields a problem.
 struct CalibrationReading {
     std::optional<Calibration> calibration; // only one that can be used
     QString problem;                        // why the one found cannot, or empty

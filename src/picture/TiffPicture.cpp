@@ -32,7 +32,7 @@ CalibrationReading tiffCalibration(const TiffDirectory& dir)
         return {c, {}};
     const QByteArray description = dir.bytes(tiff::ImageDescription, kMaxTagText);
     const QString where = QStringLiteral("TIFF ImageDescription");
-    if (description.trimmed().startsWith('<'))
+    if (description.contains('<') && description.contains("OME"))
         if (auto c = consider(omeCalibration(description), where))
             return {c, {}};
     if (auto c = consider(imageJCalibration(description, dir.rational(tiff::XResolution),

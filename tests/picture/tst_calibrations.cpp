@@ -198,6 +198,11 @@ void tst_Calibrations::eachLayoutGivesThePixelSize_data()
     QTest::newRow("JEOL text of another picture")
         << int(Jeol) << jeolText("178", "1um", "2560 1920") << 0.0 << 0.0 << 0.0
         << "describes a 2560 1920 picture";
+    QTest::newRow("JEOL picture with a data bar below the field")
+        << int(Jeol) << jeolText("178", "1um", "1280 900") << 0.0 << 0.0 << 1000.0 / 178 << "";
+    QTest::newRow("JEOL field taller than the picture")
+        << int(Jeol) << jeolText("178", "1um", "1280 1024") << 0.0 << 0.0 << 0.0
+        << "describes a 1280 1024 picture";
     QTest::newRow("JEOL without marker")
         << int(Jeol) << jeolText("178", "", "1280 960") << 0.0 << 0.0 << 0.0 << "";
     QTest::newRow("JEOL bar of 0 pixels")
