@@ -453,7 +453,8 @@ PictureHeader readTiff(QIODevice& device)
     }
     const bool grey = samples == 1 && (photometric == 0 || photometric == 1);
     h.channels = grey ? 1 : 4;
-    h.bytesPerChannel = sampleFormat == 3 ? 4 : bitsPerSample > 8 ? 2 : 1;
+    // 32 and 64-bit grey samples are decoded by this program at their own width.
+    h.bytesPerChannel = int(std::max<qint64>(sampleFormat == 3 ? 4 : 1, (bitsPerSample + 7) / 8));
     h.converted = bitsPerSample != 8 || !grey;
     const qint64 raw = h.height * ceilDiv(h.width * samples * bitsPerSample, 8);
     h.minimumBytes = 8 + raw / ratio;

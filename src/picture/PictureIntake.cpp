@@ -4,6 +4,8 @@
 #include "picture/DisplayRange.h"
 #include "picture/DmFile.h"
 #include "picture/PictureHeader.h"
+#include "picture/Sidecar.h"
+#include "picture/TiffPicture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,11 @@ namespace picture {
 namespace {
 
 LoadedPicture refused(const QString& why) { return {{}, why}; }
+
+LoadedPicture shown(QImage image, const CalibrationReading& calibration)
+{
+    return {std::move(image), {}, calibration.calibration, calibration.problem};
+}
 
 QString sizeText(const PictureHeader& h)
 {
@@ -45,7 +52,7 @@ LoadedPicture loadPictureFrom(QIODevice& device)
         return refused(QStringLiteral("the file cannot be read from its start"));
     const PictureFormat format = formatFromContent(device.peek(16));
     if (format == PictureFormat::Unknown)
-        return refused(QStringLiteral("not a JPEG, BMP, PNG, TIFF or WebP picture"));
+        return refused(QStringLiteral("not a JPEG, BMP, PNG, TIFF, WebP or DM picture"));
     if (format == PictureFormat::Dm)
         return loadDmPicture(device);
 
@@ -62,6 +69,17 @@ LoadedPicture loadPictureFrom(QIODevice& device)
     const qint64 available = availableMemory();
     if (!fitsInMemory(header.decodeBytes(), available))
         return lackingMemory(header, available);
+
+    // The TIFF's own tags give its calibration whoever decodes it; grey samples Qt's plugin
+    // refuses (signed, 32-bit, floating point) are decoded here.
+    TiffReading tiff;
+    if (format == PictureFormat::Tiff) {
+        tiff = readTiff(device);
+        if (!tiff.error.isEmpty())
+            return refused(tiff.error);
+        if (tiff.decodedHere)
+            return shown(tiff.image, tiff.calibration);
+    }
 
     // Qt's own default refuses anything above about 5800 x 5800 pixels; the bounds above are
     // the real ones.
@@ -81,7 +99,7 @@ LoadedPicture loadPictureFrom(QIODevice& device)
                            .arg(sizeText(header)));
     if (!blankAfterEndOfBitmap(image, header))
         return refused(QStringLiteral("the run-length BMP was not decoded as indexed"));
-    return {displayForm(std::move(image)), {}};
+    return shown(displayForm(std::move(image)), tiff.calibration);
 }
 
 LoadedPicture loadPicture(const QString& path)
@@ -97,7 +115,14 @@ LoadedPicture loadPicture(const QString& path)
         return refused(file.errorString());
     if (file.isSequential())
         return refused(QStringLiteral("not a regular file"));
-    return loadPictureFrom(file);
+    LoadedPicture loaded = loadPictureFrom(file);
+    // A sidecar text speaks only for a picture that says nothing of its own scale.
+    if (loaded.ok() && !loaded.calibration && loaded.calibrationProblem.isEmpty()) {
+        const CalibrationReading sidecar = sidecarCalibration(path, loaded.image.size());
+        loaded.calibration = sidecar.calibration;
+        loaded.calibrationProblem = sidecar.problem;
+    }
+    return loaded;
 }
 
 } // namespace picture

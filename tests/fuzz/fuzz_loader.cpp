@@ -1,5 +1,9 @@
 // The picture loader under a fuzzer: every input goes through the same steps as a file the
-// user opens, from an in-memory device.
+// user opens, from an in-memory device. The same bytes are then read as the texts that carry a
+// scale (a sidecar beside the picture, and each instrument's tag text): those readers parse
+// text, not pictures, and no selector byte is needed because every input suits both, so every
+// seed and reproducer, old and new, replays through all of them.
+#include "picture/InstrumentCalibration.h"
 #include "picture/PictureIntake.h"
 
 #include <QBuffer>
@@ -27,5 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A picture that opens must be whole and in a form that paints without conversion.
     if (loaded.ok() && loaded.image.width() * qint64(loaded.image.height()) <= 0)
         __builtin_trap();
+
+    // The text readers: what the sanitizers watch here is how they walk any bytes.
+    picture::jeolCalibration(bytes, 1280, 960);
+    picture::feiCalibration(bytes);
+    picture::zeissCalibration(bytes);
+    picture::imageJCalibration(bytes, 10.0, 10.0);
+    picture::omeCalibration(bytes);
     return 0;
 }

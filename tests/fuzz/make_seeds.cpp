@@ -1,7 +1,9 @@
-// Writes the fuzz target's seed corpus into <dir>/seeds (every accepted format and depth) and
-// the known hostile files into <dir>/reproducers.
+// Writes the fuzz target's seed corpus into <dir>/seeds (every accepted format and depth, DM
+// files of every version, byte order and data type, the TIFF sample types, codings and
+// instrument tag layouts, and sidecar texts) and the known hostile files into <dir>/reproducers.
 #include "fixtures/DmFiles.h"
 #include "fixtures/PictureFiles.h"
+#include "fixtures/TiffFiles.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -21,8 +23,11 @@ int main(int argc, char** argv)
     const QString reproducers = dir.filePath(QStringLiteral("reproducers"));
     if (!QDir().mkpath(seeds) || !QDir().mkpath(reproducers))
         return 1;
-    const auto accepted = Fixtures::acceptedPictures() + Fixtures::dmAcceptedFiles();
-    const auto hostile = Fixtures::hostilePictures() + Fixtures::dmHostileFiles();
+    const auto accepted = Fixtures::acceptedPictures() + Fixtures::dmAcceptedFiles() +
+                          Fixtures::sampleTiffs() + Fixtures::instrumentTiffs() +
+                          Fixtures::sidecarTexts();
+    const auto hostile =
+        Fixtures::hostilePictures() + Fixtures::dmHostileFiles() + Fixtures::hostileTiffs();
     for (const auto& file : accepted)
         Fixtures::writePictureFile(seeds, file);
     for (const auto& file : hostile)

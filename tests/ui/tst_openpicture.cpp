@@ -3,6 +3,7 @@
 #include "fixtures/PictureFiles.h"
 #include "picture/AvailableMemory.h"
 #include "surface/PictureSurface.h"
+#include "fixtures/TiffFiles.h"
 #include "ui/HelpPages.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -66,6 +67,7 @@ void tst_OpenPicture::refusedFilesGiveTheLoadMessage_data()
 {
     QTest::addColumn<QString>("path");
     for (const auto& file : Fixtures::hostilePictures() + Fixtures::dmHostileFiles())
+    for (const auto& file : Fixtures::hostilePictures() + Fixtures::hostileTiffs())
         QTest::newRow(qPrintable(file.name)) << Fixtures::writePictureFile(m_dir.path(), file);
     const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("folder.jpg"));
     QVERIFY(QDir().mkpath(folder));
@@ -143,7 +145,9 @@ void tst_OpenPicture::theLoadMessageSaysWhenMemoryIsShort()
 void tst_OpenPicture::acceptedFilesOpen_data()
 {
     QTest::addColumn<QString>("path");
-    for (const auto& file : Fixtures::acceptedPictures())
+    // Scientific TIFFs of every sample type and instrument TIFFs as well.
+    for (const auto& file :
+         Fixtures::acceptedPictures() + Fixtures::sampleTiffs() + Fixtures::instrumentTiffs())
         QTest::newRow(qPrintable(file.name)) << Fixtures::writePictureFile(m_dir.path(), file);
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "picture/InstrumentCalibration.h"
+
+#include <QImage>
+#include <QString>
+
+class QIODevice;
+
+namespace picture {
+
+class TiffDirectory;
+
+// The length calibration a TIFF's own tags carry, whoever decodes its pixels. The layouts are
+// tried in this order and the first one that can be used wins: FEI (tag 34682, then 34680),
+// Zeiss (34118), OME-XML, then ImageJ in the ImageDescription. When none can be used, the
+// problem of the first one found is given.
+CalibrationReading tiffCalibration(const TiffDirectory& dir);
+
+// What the TIFF reader of this program adds to Qt's: the calibration, and the decoded picture
+// when Qt's plugin cannot decode it (see decodesTiffItself()).
+struct TiffReading {
+    QString error;            // the directory or the data is refused
+    bool decodedHere = false; // `image` holds the picture; otherwise Qt decodes it
+    QImage image;
+    CalibrationReading calibration;
+};
+TiffReading readTiff(QIODevice& device);
+
+} // namespace picture

@@ -1,0 +1,355 @@
+#include "fixtures/TiffFiles.h"
+#include "picture/InstrumentCalibration.h"
+#include "picture/PictureFile.h"
+#include "picture/Sidecar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace picture;
+using Fixtures::TiffSpec;
+
+// Layouts of the calibration table.
+enum Layout { Fei, Zeiss, ImageJ, Ome, Jeol };
+
+class tst_Calibrations : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void eachLayoutGivesThePixelSize_data();
+    void eachLayoutGivesThePixelSize();
+    void instrumentTiffsOpenWithTheirScale_data();
+    void instrumentTiffsOpenWithTheirScale();
+    void sidecarSpeaksOnlyForAPictureWithoutAScale_data();
+    void sidecarSpeaksOnlyForAPictureWithoutAScale();
+    void lengthTexts_data();
+    void lengthTexts();
+
+  private:
+    QString write(const QString& name, const QByteArray& bytes);
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+const QString mu = QString(QChar(0x00B5));
+
+CalibrationReading readLayout(int layout, const QByteArray& text, double xRes, double yRes)
+{
+    switch (Layout(layout)) {
+    case Fei:
+        return checked(feiCalibration(text));
+    case Zeiss:
+        return checked(zeissCalibration(text));
+    case ImageJ:
+        return checked(imageJCalibration(text, xRes > 0 ? std::optional(xRes) : std::nullopt,
+                                         yRes > 0 ? std::optional(yRes) : std::nullopt));
+    case Ome:
+        return checked(omeCalibration(text));
+    case Jeol:
+        return jeolCalibration(text, 1280, 960);
+    }
+    return {};
+}
+
+bool near(double a, double b) { return std::abs(a - b) <= 1e-12 * std::max(std::abs(a), 1.0); }
+
+} // namespace
+
+QString tst_Calibrations::write(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(m_dir.path()).filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+void tst_Calibrations::eachLayoutGivesThePixelSize_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("xResolution"); // ImageJ's pixels per unit; 0 for none
+    QTest::addColumn<double>("yResolution");
+    QTest::addColumn<double>("nm");       // the pixel size in nm; 0 when none counts
+    QTest::addColumn<QString>("problem"); // part of the reason a size found does not count
+    using Fixtures::feiText, Fixtures::zeissText, Fixtures::imageJDescription, Fixtures::omeXml,
+        Fixtures::jeolText;
+    // FEI/Thermo: metres, CRLF, sections.
+    QTest::newRow("FEI 1.5625e-009 m")
+        << int(Fei) << feiText("1.5625e-009", "1.5625e-009") << 0.0 << 0.0 << 1.5625 << "";
+    QTest::newRow("FEI 2.5e-7 m") << int(Fei) << feiText("2.5e-7", "2.5e-7") << 0.0 << 0.0 << 250.0
+                                  << "";
+    QTest::newRow("FEI [EScan] only")
+        << int(Fei) << feiText("4e-009", "4e-009", false, true) << 0.0 << 0.0 << 4.0 << "";
+    QTest::newRow("FEI [Scan] wins over [EScan]")
+        << int(Fei)
+        << feiText("3e-009", "3e-009", true, false)
+               .replace("[EScan]\r\n", "[EScan]\r\nPixelWidth=9e-009\r\nPixelHeight=9e-009\r\n")
+        << 0.0 << 0.0 << 3.0 << "";
+    QTest::newRow("FEI without pixel size")
+        << int(Fei) << feiText("", "", false, false) << 0.0 << 0.0 << 0.0 << "";
+    QTest::newRow("FEI non-square pixels")
+        << int(Fei) << feiText("1e-9", "1.01e-9") << 0.0 << 0.0 << 0.0 << "not square";
+    QTest::newRow("FEI square within 0.1 %")
+        << int(Fei) << feiText("1e-9", "1.0005e-9") << 0.0 << 0.0 << 1.0 << "";
+    QTest::newRow("FEI zero") << int(Fei) << feiText("0", "0") << 0.0 << 0.0 << 0.0
+                              << "not a length";
+    QTest::newRow("FEI NaN") << int(Fei) << feiText("nan", "nan") << 0.0 << 0.0 << 0.0
+                             << "not a length";
+    QTest::newRow("FEI 2 m a pixel")
+        << int(Fei) << feiText("2", "2") << 0.0 << 0.0 << 0.0 << "not a length";
+    QTest::newRow("FEI LF lines") << int(Fei)
+                                  << QByteArray("[Scan]\nPixelWidth=5e-9\nPixelHeight=5e-9\n")
+                                  << 0.0 << 0.0 << 5.0 << "";
+    // Zeiss: "Label = value unit", Latin-1 or UTF-8.
+    QTest::newRow("Zeiss 2.615 nm")
+        << int(Zeiss) << zeissText({"Image Pixel Size = 2.615 nm"}) << 0.0 << 0.0 << 2.615 << "";
+    QTest::newRow("Zeiss Latin-1 um")
+        << int(Zeiss) << zeissText({"Image Pixel Size = 1.116 " + mu + "m"}) << 0.0 << 0.0 << 1116.0
+        << "";
+    QTest::newRow("Zeiss UTF-8 um")
+        << int(Zeiss) << zeissText({"Image Pixel Size = 1.116 " + mu + "m"}, false) << 0.0 << 0.0
+        << 1116.0 << "";
+    QTest::newRow("Zeiss pm") << int(Zeiss) << zeissText({"Image Pixel Size = 558.2 pm"}) << 0.0
+                              << 0.0 << 0.5582 << "";
+    QTest::newRow("Zeiss mm") << int(Zeiss) << zeissText({"Image Pixel Size = 0.0021 mm"}) << 0.0
+                              << 0.0 << 2100.0 << "";
+    QTest::newRow("Zeiss Pixel Size only")
+        << int(Zeiss) << zeissText({"Pixel Size = 7.5 nm"}) << 0.0 << 0.0 << 7.5 << "";
+    QTest::newRow("Zeiss Image Pixel Size wins")
+        << int(Zeiss) << zeissText({"Pixel Size = 7.5 nm", "Image Pixel Size = 3.75 nm"}) << 0.0
+        << 0.0 << 3.75 << "";
+    QTest::newRow("Zeiss without unit")
+        << int(Zeiss) << zeissText({"Image Pixel Size = 2.6"}) << 0.0 << 0.0 << 0.0 << "";
+    QTest::newRow("Zeiss without pixel size")
+        << int(Zeiss) << zeissText({}) << 0.0 << 0.0 << 0.0 << "";
+    QTest::newRow("Zeiss zero") << int(Zeiss) << zeissText({"Image Pixel Size = 0 nm"}) << 0.0
+                                << 0.0 << 0.0 << "not a length";
+    // ImageJ: unit= and pixels per unit.
+    QTest::newRow("ImageJ micron")
+        << int(ImageJ) << imageJDescription({"unit=micron"}) << 10.0 << 10.0 << 100.0 << "";
+    QTest::newRow("ImageJ escaped micro sign")
+        << int(ImageJ) << imageJDescription({"unit=\\u00B5m"}) << 4.0 << 4.0 << 250.0 << "";
+    QTest::newRow("ImageJ UTF-8 micro sign")
+        << int(ImageJ) << imageJDescription({"unit=" + mu + "m"}) << 4.0 << 4.0 << 250.0 << "";
+    QTest::newRow("ImageJ nm") << int(ImageJ) << imageJDescription({"unit=nm"}) << 0.5 << 0.5 << 2.0
+                               << "";
+    QTest::newRow("ImageJ cm") << int(ImageJ) << imageJDescription({"unit=cm"}) << 1e5 << 1e5
+                               << 100.0 << "";
+    QTest::newRow("ImageJ angstrom")
+        << int(ImageJ) << imageJDescription({"unit=\\u00C5"}) << 0.1 << 0.1 << 1.0 << "";
+    QTest::newRow("ImageJ y in its own unit")
+        << int(ImageJ) << imageJDescription({"unit=nm", "yunit=micron"}) << 0.1 << 100.0 << 10.0
+        << "";
+    QTest::newRow("ImageJ pixel") << int(ImageJ) << imageJDescription({"unit=pixel"}) << 1.0 << 1.0
+                                  << 0.0 << "";
+    QTest::newRow("ImageJ reciprocal")
+        << int(ImageJ) << imageJDescription({"unit=1/nm"}) << 2.0 << 2.0 << 0.0 << "";
+    QTest::newRow("ImageJ no unit")
+        << int(ImageJ) << imageJDescription({}) << 2.0 << 2.0 << 0.0 << "";
+    QTest::newRow("ImageJ no resolution")
+        << int(ImageJ) << imageJDescription({"unit=nm"}) << 0.0 << 0.0 << 0.0 << "";
+    QTest::newRow("ImageJ non-square")
+        << int(ImageJ) << imageJDescription({"unit=nm"}) << 1.0 << 2.0 << 0.0 << "not square";
+    QTest::newRow("not ImageJ's") << int(ImageJ) << QByteArray("unit=nm\n") << 1.0 << 1.0 << 0.0
+                                  << "";
+    // OME-XML.
+    QTest::newRow("OME um") << int(Ome)
+                            << omeXml("PhysicalSizeX=\"0.1\" PhysicalSizeXUnit=\"" + mu +
+                                      "m\" PhysicalSizeY=\"0.1\" PhysicalSizeYUnit=\"" + mu + "m\"")
+                            << 0.0 << 0.0 << 100.0 << "";
+    QTest::newRow("OME default unit")
+        << int(Ome) << omeXml("PhysicalSizeX=\"0.25\" PhysicalSizeY=\"0.25\"") << 0.0 << 0.0
+        << 250.0 << "";
+    QTest::newRow("OME metres, prefixed")
+        << int(Ome)
+        << omeXml("PhysicalSizeX=\"4.2e-09\" PhysicalSizeXUnit=\"m\" PhysicalSizeY=\"4.2e-09\" "
+                  "PhysicalSizeYUnit=\"m\"",
+                  true)
+        << 0.0 << 0.0 << 4.2 << "";
+    QTest::newRow("OME angstrom") << int(Ome)
+                                  << omeXml("PhysicalSizeX=\"3\" PhysicalSizeXUnit=\"\u00C5\"")
+                                  << 0.0 << 0.0 << 0.3 << "";
+    QTest::newRow("OME X and Y in different units")
+        << int(Ome)
+        << omeXml("PhysicalSizeX=\"500\" PhysicalSizeXUnit=\"nm\" PhysicalSizeY=\"0.5\"") << 0.0
+        << 0.0 << 500.0 << "";
+    QTest::newRow("OME pixel unit")
+        << int(Ome) << omeXml("PhysicalSizeX=\"1\" PhysicalSizeXUnit=\"pixel\"") << 0.0 << 0.0
+        << 0.0 << "";
+    QTest::newRow("OME without size") << int(Ome) << omeXml("") << 0.0 << 0.0 << 0.0 << "";
+    QTest::newRow("OME non-square")
+        << int(Ome) << omeXml("PhysicalSizeX=\"0.1\" PhysicalSizeY=\"0.2\"") << 0.0 << 0.0 << 0.0
+        << "not square";
+    QTest::newRow("OME negative") << int(Ome) << omeXml("PhysicalSizeX=\"-0.1\"") << 0.0 << 0.0
+                                  << 0.0 << "not a length";
+    QTest::newRow("OME broken XML")
+        << int(Ome) << QByteArray("<OME><Pix") << 0.0 << 0.0 << 0.0 << "";
+    // JEOL sidecar: the bar's pixels and the length it stands for.
+    QTest::newRow("JEOL 1um over 178 pixels")
+        << int(Jeol) << jeolText("178", "1um", "1280 960") << 0.0 << 0.0 << 1000.0 / 178 << "";
+    QTest::newRow("JEOL 100nm") << int(Jeol) << jeolText("200", "100nm", "") << 0.0 << 0.0 << 0.5
+                                << "";
+    QTest::newRow("JEOL 10 um with a space")
+        << int(Jeol) << jeolText("125", "10 um", "") << 0.0 << 0.0 << 80.0 << "";
+    QTest::newRow("JEOL text of another picture")
+        << int(Jeol) << jeolText("178", "1um", "2560 1920") << 0.0 << 0.0 << 0.0
+        << "describes a 2560 1920 picture";
+    QTest::newRow("JEOL picture with a data bar below the field")
+        << int(Jeol) << jeolText("178", "1um", "1280 900") << 0.0 << 0.0 << 1000.0 / 178 << "";
+    QTest::newRow("JEOL field taller than the picture")
+        << int(Jeol) << jeolText("178", "1um", "1280 1024") << 0.0 << 0.0 << 0.0
+        << "describes a 1280 1024 picture";
+    QTest::newRow("JEOL without marker")
+        << int(Jeol) << jeolText("178", "", "1280 960") << 0.0 << 0.0 << 0.0 << "";
+    QTest::newRow("JEOL bar of 0 pixels")
+        << int(Jeol) << jeolText("0", "1um", "") << 0.0 << 0.0 << 0.0 << "not a length";
+}
+
+void tst_Calibrations::eachLayoutGivesThePixelSize()
+{
+    QFETCH(int, layout);
+    QFETCH(QByteArray, text);
+    QFETCH(double, xResolution);
+    QFETCH(double, yResolution);
+    QFETCH(double, nm);
+    QFETCH(QString, problem);
+    const CalibrationReading reading = readLayout(layout, text, xResolution, yResolution);
+    if (nm == 0) {
+        QVERIFY(!reading.calibration);
+        QVERIFY2(problem.isEmpty() ? reading.problem.isEmpty() : reading.problem.contains(problem),
+                 qPrintable(reading.problem));
+        return;
+    }
+    QVERIFY2(reading.calibration, qPrintable(reading.problem));
+    const double found = reading.calibration->pixelSizeIn(-9);
+    QVERIFY2(near(found, nm), qPrintable(QString::number(found, 'g', 17)));
+}
+
+void tst_Calibrations::instrumentTiffsOpenWithTheirScale_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<double>("nm");
+    QTest::addColumn<QString>("source");
+    const QMap<QString, std::pair<double, QString>> expected = {{"fei_", {1.5625, "34682"}},
+                                                                {"feisfeg_", {25.0, "34680"}},
+                                                                {"zeiss_", {2.615, "34118"}},
+                                                                {"imagej_", {100.0, "ImageJ"}},
+                                                                {"ome_", {50.0, "OME"}}};
+    for (const auto& file : Fixtures::instrumentTiffs()) {
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            if (file.fileName.startsWith(it.key()))
+                QTest::newRow(qPrintable(file.name))
+                    << write(file.fileName, file.bytes) << it.value().first << it.value().second;
+    }
+}
+
+void tst_Calibrations::instrumentTiffsOpenWithTheirScale()
+{
+    QFETCH(QString, path);
+    QFETCH(double, nm);
+    QFETCH(QString, source);
+    const LoadedPicture loaded = loadPicture(path);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.calibration, qPrintable(loaded.calibrationProblem));
+    QVERIFY(near(loaded.calibration->pixelSizeIn(-9), nm));
+    QVERIFY2(loaded.calibration->source.contains(source), qPrintable(loaded.calibration->source));
+}
+
+void tst_Calibrations::sidecarSpeaksOnlyForAPictureWithoutAScale_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("nm");
+    QTest::addColumn<QString>("problem");
+    TiffSpec spec; // 37 x 21
+    spec.type = SampleType::UInt8;
+    const QByteArray plain = Fixtures::tiffFile(spec);
+    const QByteArray jeol = Fixtures::jeolText("200", "100nm", "37 21");
+
+    const QString withText = write("sem.tif", plain);
+    write("sem.txt", jeol);
+    QTest::newRow("JEOL text beside a TIFF") << withText << 0.5 << "";
+
+    const QString upper = write("upper.tif", plain);
+    write("upper.TXT", jeol);
+    QTest::newRow("JEOL text named .TXT") << upper << 0.5 << "";
+
+    const QString dotted = write("grid.a1.tif", plain);
+    write("grid.a1.txt", jeol);
+    QTest::newRow("JEOL text of a name with dots") << dotted << 0.5 << "";
+
+    spec.tags = {Fixtures::asciiTag(34118, Fixtures::zeissText({"Image Pixel Size = 2 nm"}))};
+    const QString own = write("own.tif", Fixtures::tiffFile(spec));
+    write("own.txt", jeol);
+    QTest::newRow("the picture's own scale wins") << own << 2.0 << "";
+
+    const QString other = write("other.tif", plain);
+    write("other.txt", Fixtures::jeolText("200", "100nm", "1280 960"));
+    QTest::newRow("text of another picture") << other << 0.0 << "describes a 1280 960 picture";
+
+    const QString huge = write("huge.tif", plain);
+    write("huge.txt", jeol + QByteArray(kMaxSidecarBytes, ' '));
+    QTest::newRow("text over 1 MB") << huge << 0.0 << "";
+
+    const QString folder = write("folder.tif", plain);
+    QDir(m_dir.path()).mkdir("folder.txt");
+    QTest::newRow("a folder named .txt") << folder << 0.0 << "";
+
+    const QString none = write("none.tif", plain);
+    QTest::newRow("no text") << none << 0.0 << "";
+}
+
+void tst_Calibrations::sidecarSpeaksOnlyForAPictureWithoutAScale()
+{
+    QFETCH(QString, picture);
+    QFETCH(double, nm);
+    QFETCH(QString, problem);
+    const LoadedPicture loaded = loadPicture(picture);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    if (nm == 0) {
+        QVERIFY(!loaded.calibration);
+        QVERIFY2(problem.isEmpty() ? loaded.calibrationProblem.isEmpty()
+                                   : loaded.calibrationProblem.contains(problem),
+                 qPrintable(loaded.calibrationProblem));
+        return;
+    }
+    QVERIFY2(loaded.calibration, qPrintable(loaded.calibrationProblem));
+    QVERIFY(near(loaded.calibration->pixelSizeIn(-9), nm));
+}
+
+void tst_Calibrations::lengthTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // 0: not a length
+    QTest::addColumn<int>("exponent");
+    QTest::newRow("2.615 nm") << "2.615 nm" << 2.615 << -9;
+    QTest::newRow("1um") << "1um" << 1.0 << -6;
+    QTest::newRow("micro sign") << " 0.5 " + mu + "m " << 0.5 << -6;
+    QTest::newRow("exponent") << "1.5e+002 pm" << 150.0 << -12;
+    QTest::newRow("metres") << "3e-9 m" << 3e-9 << 0;
+    QTest::newRow("no unit") << "2.6" << 0.0 << 0;
+    QTest::newRow("reciprocal") << "2.6 1/nm" << 0.0 << 0;
+    QTest::newRow("pixels") << "2 pixels" << 0.0 << 0;
+    QTest::newRow("words") << "about 3 nm" << 0.0 << 0;
+}
+
+void tst_Calibrations::lengthTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(int, exponent);
+    const auto length = lengthValue(text);
+    if (value == 0) {
+        QVERIFY(!length);
+        return;
+    }
+    QVERIFY(length);
+    QCOMPARE(length->first, value);
+    QCOMPARE(length->second, exponent);
+}
+
+QTEST_MAIN(tst_Calibrations)
+#include "tst_calibrations.moc"
