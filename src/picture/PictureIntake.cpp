@@ -52,7 +52,7 @@ LoadedPicture loadPictureFrom(QIODevice& device)
         return refused(QStringLiteral("the file cannot be read from its start"));
     const PictureFormat format = formatFromContent(device.peek(16));
     if (format == PictureFormat::Unknown)
-        return refused(QStringLiteral("not a JPEG, BMP, PNG, TIFF, WebP or DM picture"));
+        return refused(QStringLiteral("not a JPEG, BMP, PNG, TIFF or WebP picture"));
     if (format == PictureFormat::Dm)
         return loadDmPicture(device);
 

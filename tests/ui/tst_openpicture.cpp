@@ -1,9 +1,9 @@
 #include "common/TestSupport.h"
 #include "fixtures/DmFiles.h"
 #include "fixtures/PictureFiles.h"
+#include "fixtures/TiffFiles.h"
 #include "picture/AvailableMemory.h"
 #include "surface/PictureSurface.h"
-#include "fixtures/TiffFiles.h"
 #include "ui/HelpPages.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -66,8 +66,8 @@ void tst_OpenPicture::initTestCase() { QVERIFY(m_dir.isValid()); }
 void tst_OpenPicture::refusedFilesGiveTheLoadMessage_data()
 {
     QTest::addColumn<QString>("path");
-    for (const auto& file : Fixtures::hostilePictures() + Fixtures::dmHostileFiles())
-    for (const auto& file : Fixtures::hostilePictures() + Fixtures::hostileTiffs())
+    for (const auto& file :
+         Fixtures::hostilePictures() + Fixtures::dmHostileFiles() + Fixtures::hostileTiffs())
         QTest::newRow(qPrintable(file.name)) << Fixtures::writePictureFile(m_dir.path(), file);
     const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("folder.jpg"));
     QVERIFY(QDir().mkpath(folder));
