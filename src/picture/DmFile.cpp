@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,18 @@
 namespace picture {
 
 namespace {
+
+// A single-precision value as the program that wrote it showed it: the shortest decimal that
+// gives back the same float. A scale typed as 0.0123 nm is stored as 0.0122999996...; sizes
+// must come from 0.0123.
+double asTyped(float value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double typed = value;
+    std::from_chars(text, written.ptr, typed);
+    return typed;
+}
 
 // Counts this large never describe a real file and would overflow the size arithmetic.
 constexpr quint64 kCountLimit = quint64(1) << 31;
@@ -451,7 +464,7 @@ class DmValueReader {
         case 5:
             return fromData<quint32>(p, m_little);
         case 6:
-            return std::bit_cast<float>(fromData<quint32>(p, m_little));
+            return asTyped(std::bit_cast<float>(fromData<quint32>(p, m_little)));
         case 7:
             return std::bit_cast<double>(fromData<quint64>(p, m_little));
         case 8:

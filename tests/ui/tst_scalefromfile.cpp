@@ -1,0 +1,243 @@
+#include "common/TestSupport.h"
+#include "core/Module1.h"
+#include "core/NumberText.h"
+#include "fixtures/DmFiles.h"
+#include "fixtures/TiffFiles.h"
+#include "platform/ListView.h"
+#include "surface/PictureSurface.h"
+#include "ui/frmCounting.h"
+#include "ui/frmMain.h"
+#include "ui/frmPic.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Module1;
+
+// Set -> Scale from file, through the Open command as the user goes: the file's pixel size
+// becomes the scale, and a drag of N pixels then records N times that size, at every zoom.
+class tst_ScaleFromFile : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void dragRecordsPixelsTimesTheFilesPixelSize_data();
+    void dragRecordsPixelsTimesTheFilesPixelSize();
+    void onlyALengthCalibrationEnablesTheCommand_data();
+    void onlyALengthCalibrationEnablesTheCommand();
+    void theRulerRouteStaysOpenAndClosingForgetsTheFile();
+    void theLineUnderTheWorkspaceTellsWhatTheFileSays();
+
+  private:
+    QString write(const QString& name, const QByteArray& bytes);
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+constexpr int kWidth = 240;
+constexpr int kHeight = 560;
+
+QByteArray tiffWith(QList<Fixtures::TiffTag> tags)
+{
+    Fixtures::TiffSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.type = picture::SampleType::UInt8;
+    spec.tags = std::move(tags);
+    return Fixtures::tiffFile(spec);
+}
+
+QByteArray dmWith(double scale, const QString& unit, int version = 4)
+{
+    Fixtures::DmPicture p = Fixtures::dmPicture(7, kWidth, kHeight); // float32
+    p.calibration = Fixtures::DmCalibration{scale, scale, unit, unit};
+    return Fixtures::dmBytes({Fixtures::dmThumbnail(), p}, version, true);
+}
+
+void zoomTo(frmMain* frame, float zoom)
+{
+    frame->menuZoomFull->trigger();
+    while (sngZoom < zoom)
+        frame->menuZoomOut->trigger();
+    while (sngZoom > zoom)
+        frame->menuZoomIn->trigger();
+}
+
+} // namespace
+
+QString tst_ScaleFromFile::write(const QString& name, const QByteArray& bytes)
+{
+    QFile f(m_dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return f.fileName();
+}
+
+void tst_ScaleFromFile::dragRecordsPixelsTimesTheFilesPixelSize_data()
+{
+    using namespace Fixtures;
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<double>("pixelSize"); // in the unit below
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("FEI 34682, metres")
+        << write("fei.tif", tiffWith({asciiTag(34682, feiText("2.615e-009", "2.615e-009"))}))
+        << 2.615 << "nm";
+    QTest::newRow("FEI 34680, metres")
+        << write("feisfeg.tif",
+                 tiffWith({asciiTag(34680, feiText("4.8828125e-007", "4.8828125e-007"))}))
+        << 0.48828125 << "um";
+    QTest::newRow("Zeiss 34118, nm")
+        << write("zeiss.tif",
+                 tiffWith({asciiTag(34118, zeissText({"Image Pixel Size = 3.437 nm"}))}))
+        << 3.437 << "nm";
+    QTest::newRow("Zeiss 34118, um")
+        << write("zeiss-um.tif",
+                 tiffWith({asciiTag(34118, zeissText({"Image Pixel Size = 1.123 \u00B5m"}))}))
+        << 1.123 << "um";
+    QTest::newRow("ImageJ, micron")
+        << write("imagej.tif",
+                 tiffWith({asciiTag(270, imageJDescription({"unit=micron"})),
+                           rationalTag(282, 8, 1), rationalTag(283, 8, 1), shortTag(296, {1})}))
+        << 0.125 << "um";
+    QTest::newRow("OME, nm")
+        << write("ome.tif", tiffWith({asciiTag(
+                                270, omeXml("PhysicalSizeX=\"0.7731\" PhysicalSizeXUnit=\"nm\" "
+                                            "PhysicalSizeY=\"0.7731\" PhysicalSizeYUnit=\"nm\""))}))
+        << 0.7731 << "nm";
+    QTest::newRow("DM4, nm") << write("nm.dm4", dmWith(0.0123, "nm")) << 0.0123 << "nm";
+    QTest::newRow("DM3, angstrom")
+        << write("a.dm3", dmWith(1.7, QStringLiteral("\u00C5"), 3)) << 0.17 << "nm";
+    QTest::newRow("DM4, pm") << write("pm.dm4", dmWith(35.5, "pm")) << 0.0355 << "nm";
+    QTest::newRow("DM4, um") << write("um.dm4", dmWith(0.2345, QStringLiteral("\u00B5m"))) << 0.2345
+                             << "um";
+    QTest::newRow("DM4, mm") << write("mm.dm4", dmWith(0.0213, "mm")) << 0.0213 << "mm";
+}
+
+void tst_ScaleFromFile::dragRecordsPixelsTimesTheFilesPixelSize()
+{
+    QFETCH(QString, path);
+    QFETCH(double, pixelSize);
+    QFETCH(QString, unit);
+    for (float zoom : {1.0f, 0.5f, 3.0f}) {
+        RunUnderTest run;
+        frmMain* frame = run.frame;
+        run.seams.openAnswers << path;
+        frame->menuOpen->trigger();
+        QVERIFY(frame->picWindow());
+        QVERIFY(frame->menuScaleFromFile->isEnabled());
+        frame->menuScaleFromFile->trigger();
+        QCOMPARE(strMode, QString(kModeMeasure));
+        QCOMPARE(strRulerUnit, unit);
+        QCOMPARE(frame->counting()->lstview->columnText(2), QStringLiteral("粒径/") + unit);
+        QVERIFY(!frame->menuScaleFromFile->isEnabled());
+        QVERIFY(frame->menuSetScale->isEnabled());
+        // The ruler follows the zoom as a drawn one does.
+        zoomTo(frame, zoom);
+
+        QWidget* pic = frame->picWindow()->pic;
+        platform::ListView* records = frame->counting()->lstview;
+        int row = 0;
+        for (int n : {1, 2, 3, 7, 10, 11, 15, 37, 64, 101, 150, 200}) {
+            // n picture pixels are n * zoom pixels of the window at this zoom; one drag a row,
+            // clear of the labels before it.
+            const int from = 10, to = from + int(n * zoom), y = 10 + 20 * row++;
+            if (to - from != n * zoom)
+                continue;
+            const int before = records->count();
+            TestSupport::leftDrag(pic, QPoint(from, y), QPoint(to, y));
+            QCOMPARE(records->count(), before + 1);
+            const QString expected = NumberText::fixed2(float(n * pixelSize));
+            QVERIFY2(records->subItem(before + 1, 1) == expected,
+                     qPrintable(QStringLiteral("zoom %1, %2 pixels: %3, not %4")
+                                    .arg(zoom)
+                                    .arg(n)
+                                    .arg(records->subItem(before + 1, 1), expected)));
+        }
+    }
+}
+
+void tst_ScaleFromFile::onlyALengthCalibrationEnablesTheCommand_data()
+{
+    using namespace Fixtures;
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("a TIFF without a scale") << write("plain.tif", tiffWith({})) << false;
+    QTest::newRow("a diffraction pattern, 1/nm")
+        << write("diff.dm4", dmWith(0.01, "1/nm")) << false;
+    QTest::newRow("pixels as the unit") << write("px.dm4", dmWith(1, "pixels")) << false;
+    QTest::newRow("no unit") << write("none.dm4", dmWith(0.5, "")) << false;
+    QTest::newRow("zero") << write("zero.dm4", dmWith(0, "nm")) << false;
+    QTest::newRow("absurd, 2 m a pixel") << write("huge.dm4", dmWith(2, "m")) << false;
+    QTest::newRow("FEI, pixels not square")
+        << write("fei-oblong.tif", tiffWith({asciiTag(34682, feiText("2.6e-009", "2.7e-009"))}))
+        << false;
+    QTest::newRow("FEI, square within 0.1 %")
+        << write("fei-square.tif", tiffWith({asciiTag(34682, feiText("2.6e-009", "2.6013e-009"))}))
+        << true;
+}
+
+void tst_ScaleFromFile::onlyALengthCalibrationEnablesTheCommand()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, enabled);
+    RunUnderTest run;
+    run.seams.openAnswers << path;
+    run.frame->menuOpen->trigger();
+    QVERIFY(run.frame->picWindow());
+    QCOMPARE(run.frame->menuScaleFromFile->isEnabled(), enabled);
+}
+
+void tst_ScaleFromFile::theRulerRouteStaysOpenAndClosingForgetsTheFile()
+{
+    RunUnderTest run;
+    frmMain* frame = run.frame;
+    QVERIFY(!frame->menuScaleFromFile->isEnabled());
+    run.seams.openAnswers << write("route.dm4", dmWith(2.5, "nm"));
+    frame->menuOpen->trigger();
+    QVERIFY(frame->menuScaleFromFile->isEnabled());
+    // The user may still lay a ruler by hand and type its length instead.
+    TestSupport::leftDrag(frame->picWindow()->pic, QPoint(10, 30), QPoint(110, 30));
+    QVERIFY(frame->menuSetScale->isEnabled());
+    QCOMPARE(strMode, QString(kModeRuler));
+    frame->menuClose->trigger();
+    QVERIFY(!frame->menuScaleFromFile->isEnabled());
+    QVERIFY(!frame->statusBar()->isVisible());
+    run.seams.openAnswers << write("plain2.tif", tiffWith({}));
+    frame->menuOpen->trigger();
+    QVERIFY(!frame->menuScaleFromFile->isEnabled());
+}
+
+void tst_ScaleFromFile::theLineUnderTheWorkspaceTellsWhatTheFileSays()
+{
+    RunUnderTest run;
+    frmMain* frame = run.frame;
+    Fixtures::DmPicture stack = Fixtures::dmPicture(7, 64, 48, 5);
+    stack.calibration = Fixtures::DmCalibration{2.615, 2.615, "nm", "nm"};
+    run.seams.openAnswers << write("stack.dm4",
+                                   Fixtures::dmBytes({Fixtures::dmThumbnail(), stack}, 4, true));
+    frame->menuOpen->trigger();
+    QVERIFY(frame->picWindow());
+    QLabel* line = frame->pictureFactsLine();
+    QVERIFY(line && line->isVisible());
+    QVERIFY2(line->text().contains(QStringLiteral("共 5 帧")), qPrintable(line->text()));
+    QVERIFY2(line->text().contains(QStringLiteral("2.615 nm")), qPrintable(line->text()));
+    frame->menuEnglish->trigger();
+    QVERIFY2(line->text().contains(QStringLiteral("A stack of 5 planes")),
+             qPrintable(line->text()));
+    QVERIFY2(line->text().contains(QStringLiteral("Pixel size in the file: 2.615 nm")),
+             qPrintable(line->text()));
+    QCOMPARE(frame->menuScaleFromFile->text(), QStringLiteral("Scale from file(&F)"));
+    frame->menuScaleFromFile->trigger();
+    QVERIFY2(line->text().contains(QStringLiteral("Scale from file: 1 pixel = 2.615 nm")),
+             qPrintable(line->text()));
+    frame->menuChinese->trigger();
+    QCOMPARE(frame->menuScaleFromFile->text(), QStringLiteral("从文件读取比例尺(&F)"));
+    QVERIFY2(line->text().contains(QStringLiteral("比例尺取自文件: 1 像素 = 2.615 nm")),
+             qPrintable(line->text()));
+}
+
+QTEST_MAIN(tst_ScaleFromFile)
+#include "tst_scalefromfile.moc"
