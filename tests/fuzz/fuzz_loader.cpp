@@ -1,5 +1,6 @@
 // The picture loader under a fuzzer: every input goes through the same steps as a file the
 // user opens, from an in-memory device.
+#include "picture/AvailableMemory.h"
 #include "picture/PictureIntake.h"
 
 #include <QBuffer>
@@ -18,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const auto quiet =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     Q_UNUSED(quiet);
+    // The machine a fuzzer gives the loader is its memory limit (2.5 GiB in scripts/fuzz), not
+    // the computer's: pictures that would not fit in it are refused as lacking memory.
+    static const picture::PretendAvailableMemory machine(2LL * 1024 * 1024 * 1024);
 
     QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
