@@ -3,6 +3,7 @@
 // scale (a sidecar beside the picture, and each instrument's tag text): those readers parse
 // text, not pictures, and no selector byte is needed because every input suits both, so every
 // seed and reproducer, old and new, replays through all of them.
+#include "picture/AvailableMemory.h"
 #include "picture/InstrumentCalibration.h"
 #include "picture/PictureIntake.h"
 
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const auto quiet =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     Q_UNUSED(quiet);
+    // The machine a fuzzer gives the loader is its memory limit (2.5 GiB in scripts/fuzz), not
+    // the computer's: pictures that would not fit in it are refused as lacking memory.
+    static const picture::PretendAvailableMemory machine(2LL * 1024 * 1024 * 1024);
 
     QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
