@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -178,13 +179,13 @@ QString readLayout(const TiffDirectory& dir, Layout& l)
 }
 
 // 8-bit grey is shown as it is, as every other 8-bit picture.
-QImage eightBitGrey(const QByteArray& plane, int width, int height)
+QImage eightBitGrey(const std::vector<char>& plane, int width, int height)
 {
     QImage image(width, height, QImage::Format_Grayscale8);
     if (image.isNull())
         return image;
     for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), plane.constData() + qint64(y) * width, size_t(width));
+        std::memcpy(image.scanLine(y), plane.data() + qint64(y) * width, size_t(width));
     return image;
 }
 
@@ -226,9 +227,13 @@ QImage decodeTiffGrey(const TiffDirectory& dir, QString* error)
             if (qint64(l.counts[i]) < needed)
                 return fail(QStringLiteral("the TIFF data ends before the picture"));
         }
-    QByteArray plane;
-    plane.resize(rowBytes * l.height);
-    std::vector<char> chunk(static_cast<size_t>(chunkBytes)), scratch;
+    std::vector<char> plane, chunk, scratch;
+    try {
+        plane.resize(size_t(rowBytes * l.height));
+        chunk.resize(size_t(chunkBytes));
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("no memory for the %1 x %2 picture").arg(l.width).arg(l.height));
+    }
     QIODevice& device = dir.device();
     for (qint64 i = 0; i < l.offsets.size(); ++i) {
         const qint64 top = (i / l.across) * l.chunkHeight, left = (i % l.across) * l.chunkWidth;
@@ -254,10 +259,9 @@ QImage decodeTiffGrey(const TiffDirectory& dir, QString* error)
             std::memcpy(plane.data() + (top + r) * rowBytes + left * l.bytes, row, size_t(visible));
         }
     }
-    QImage grey = l.type == SampleType::UInt8
-                      ? eightBitGrey(plane, int(l.width), int(l.height))
-                      : stretchedGrey(plane.constData(), rowBytes, int(l.width), int(l.height),
-                                      l.type, l.bigEndian);
+    QImage grey = l.type == SampleType::UInt8 ? eightBitGrey(plane, int(l.width), int(l.height))
+                                              : stretchedGrey(plane.data(), rowBytes, int(l.width),
+                                                              int(l.height), l.type, l.bigEndian);
     if (grey.isNull())
         return fail(QStringLiteral("no memory for the %1 x %2 picture").arg(l.width).arg(l.height));
     if (dir.number(tiff::Photometric, 1) == 0) // white is zero
