@@ -71,7 +71,7 @@ LoadedPicture loadPictureFrom(QIODevice& device)
         return lackingMemory(header, available);
 
     // The TIFF's own tags give its calibration whoever decodes it; grey samples Qt's plugin
-    // refuses (signed, 32-bit, floating point) are decoded here.
+    // refuses (signed, 32-bit, floating point, tiles) are decoded here.
     TiffReading tiff;
     if (format == PictureFormat::Tiff) {
         tiff = readTiff(device);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -178,13 +180,13 @@ QString readLayout(const TiffDirectory& dir, Layout& l)
 }
 
 // 8-bit grey is shown as it is, as every other 8-bit picture.
-QImage eightBitGrey(const QByteArray& plane, int width, int height)
+QImage eightBitGrey(const char* plane, int width, int height)
 {
     QImage image(width, height, QImage::Format_Grayscale8);
     if (image.isNull())
         return image;
     for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), plane.constData() + qint64(y) * width, size_t(width));
+        std::memcpy(image.scanLine(y), plane + qint64(y) * width, size_t(width));
     return image;
 }
 
@@ -226,9 +228,12 @@ QImage decodeTiffGrey(const TiffDirectory& dir, QString* error)
             if (qint64(l.counts[i]) < needed)
                 return fail(QStringLiteral("the TIFF data ends before the picture"));
         }
-    QByteArray plane;
-    plane.resize(rowBytes * l.height);
-    std::vector<char> chunk(static_cast<size_t>(chunkBytes)), scratch;
+    // Left uninitialised: a file whose data breaks off costs only the pages decoded before.
+    const std::unique_ptr<char[]> plane(new (std::nothrow) char[size_t(rowBytes * l.height)]);
+    const std::unique_ptr<char[]> chunk(new (std::nothrow) char[size_t(chunkBytes)]);
+    std::vector<char> scratch;
+    if (!plane || !chunk)
+        return fail(QStringLiteral("no memory for the %1 x %2 picture").arg(l.width).arg(l.height));
     QIODevice& device = dir.device();
     for (qint64 i = 0; i < l.offsets.size(); ++i) {
         const qint64 top = (i / l.across) * l.chunkHeight, left = (i % l.across) * l.chunkWidth;
@@ -238,12 +243,12 @@ QImage decodeTiffGrey(const TiffDirectory& dir, QString* error)
         if (!device.seek(qint64(l.offsets[i])))
             return fail(QStringLiteral("the TIFF data ends before the picture"));
         const QByteArray raw = device.read(qint64(l.counts[i]));
-        if (raw.size() != qint64(l.counts[i]) || !decompress(l, raw, chunk.data(), wanted))
+        if (raw.size() != qint64(l.counts[i]) || !decompress(l, raw, chunk.get(), wanted))
             return fail(
                 QStringLiteral("TIFF chunk %1 does not hold its %2 bytes").arg(i).arg(wanted));
         const qint64 chunkRows = wanted / chunkRowBytes;
         for (qint64 r = 0; r < chunkRows; ++r) {
-            char* row = chunk.data() + r * chunkRowBytes;
+            char* row = chunk.get() + r * chunkRowBytes;
             if (l.predictor == 2)
                 undoHorizontalDifferencing(row, l.chunkWidth, l.bytes, l.bigEndian);
             else if (l.predictor == 3)
@@ -251,13 +256,13 @@ QImage decodeTiffGrey(const TiffDirectory& dir, QString* error)
             if (top + r >= l.height)
                 break;
             const qint64 visible = std::min(l.chunkWidth, l.width - left) * l.bytes;
-            std::memcpy(plane.data() + (top + r) * rowBytes + left * l.bytes, row, size_t(visible));
+            std::memcpy(plane.get() + (top + r) * rowBytes + left * l.bytes, row, size_t(visible));
         }
     }
     QImage grey = l.type == SampleType::UInt8
-                      ? eightBitGrey(plane, int(l.width), int(l.height))
-                      : stretchedGrey(plane.constData(), rowBytes, int(l.width), int(l.height),
-                                      l.type, l.bigEndian);
+                      ? eightBitGrey(plane.get(), int(l.width), int(l.height))
+                      : stretchedGrey(plane.get(), rowBytes, int(l.width), int(l.height), l.type,
+                                      l.bigEndian);
     if (grey.isNull())
         return fail(QStringLiteral("no memory for the %1 x %2 picture").arg(l.width).arg(l.height));
     if (dir.number(tiff::Photometric, 1) == 0) // white is zero

@@ -239,6 +239,11 @@ void tst_Calibrations::instrumentTiffsOpenWithTheirScale_data()
                                                                 {"zeiss_", {2.615, "34118"}},
                                                                 {"imagej_", {100.0, "ImageJ"}},
                                                                 {"ome_", {50.0, "OME"}}};
+    TiffSpec bom; // OME-XML behind a UTF-8 byte-order mark
+    bom.tags = {Fixtures::asciiTag(
+        270, "\xEF\xBB\xBF" + Fixtures::omeXml("PhysicalSizeX=\"2\" PhysicalSizeXUnit=\"nm\""))};
+    QTest::newRow("OME behind a byte-order mark")
+        << write("bom.tif", Fixtures::tiffFile(bom)) << 2.0 << "OME";
     for (const auto& file : Fixtures::instrumentTiffs()) {
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             if (file.fileName.startsWith(it.key()))

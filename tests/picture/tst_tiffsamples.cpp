@@ -4,6 +4,7 @@
 #include "picture/TiffSamples.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QtEndian>
 #include <cmath>
@@ -291,6 +292,15 @@ void tst_TiffSamples::refusesHostileTiffs_data()
             garbage[i] = char(i * 37);
         QTest::addRow("compression %d garbage", compression) << garbage << "";
     }
+    TiffSpec deflated = spec;
+    deflated.compression = 8;
+    // 3 MB of padding pass the size checks before decoding: the strip itself must fail, and
+    // the 256 MB it declares are never touched.
+    QTest::newRow("deflate strip of 37 x 21 declaring 8192 x 8192, padded to 3 MB")
+        << patchEntry(patchEntry(patchEntry(Fixtures::tiffFile(deflated), 256, 8192), 257, 8192),
+                      278, 8192) +
+               QByteArray(3 << 20, '\0')
+        << "does not hold";
     QTest::newRow("16-bit floats") << patchEntry(plain, 258, 16) << "not supported";
     TiffSpec int64 = spec;
     int64.type = SampleType::Float64;
@@ -312,8 +322,12 @@ void tst_TiffSamples::refusesHostileTiffs()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
+    QElapsedTimer timer;
+    timer.start();
     const LoadedPicture loaded = loadBytes(bytes);
     QVERIFY2(!loaded.ok(), "a hostile TIFF opened");
+    // Refused at once whatever it declares (the bound itself is measured in bench/).
+    qDebug("refused in %lld ms: %s", timer.elapsed(), qPrintable(loaded.error));
     QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
     QVERIFY(!loaded.error.isEmpty());
 }
