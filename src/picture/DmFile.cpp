@@ -495,15 +495,16 @@ class DmValueReader {
     {
         const bool utf16 = d.type.string || d.type.element == 2 || d.type.element == 4;
         const bool bytes = d.type.element == 9 || d.type.element == 10;
-        if (!(d.type.array || d.type.string) || !(utf16 || bytes) || d.type.count > kMaxUnitLength)
+        const qint64 characters = utf16 ? d.type.bytes / 2 : d.type.bytes;
+        if (!(d.type.array || d.type.string) || !(utf16 || bytes) || characters > kMaxUnitLength)
             return std::nullopt;
         QByteArray b;
         if (!m_source.read(d.offset, d.type.bytes, b))
             return std::nullopt;
         if (bytes)
             return QString::fromLatin1(b);
-        QString s(d.type.count, Qt::Uninitialized);
-        for (qint64 i = 0; i < d.type.count; ++i)
+        QString s(characters, Qt::Uninitialized);
+        for (qint64 i = 0; i < characters; ++i)
             s[i] = QChar(fromData<quint16>(b.constData() + 2 * i, m_little));
         return s;
     }
