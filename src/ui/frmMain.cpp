@@ -4,6 +4,7 @@
 #include "core/Module1.h"
 #include "core/Zoom.h"
 #include "picture/PictureFile.h"
+#include "picture/PictureTypes.h"
 #include "platform/BusyCursor.h"
 #include "platform/ListView.h"
 #include "platform/QtTranslations.h"
@@ -193,9 +194,11 @@ void frmMain::connectCommands()
 
 void frmMain::openImage()
 {
+    // JPEG and BMP first, as the dialog has always offered them; then every other kind of
+    // picture that opens, and all of them together.
     const QString file =
         platform::seams().openFileName(this, QStringLiteral("Open an image file"),
-                                       QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
+                                       picture::openFilter(pick("全部图片", "All pictures")));
     if (file.isEmpty())
         return;
     openImageFile(file);
