@@ -8,7 +8,23 @@ install(FILES resources/io.github.pellisk.Pellisk.metainfo.xml
 install(FILES resources/pellisk-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME io.github.pellisk.Pellisk.xml)
 
-# The manual page carries the version; Debian keeps manual pages compressed.
+# The manual page carries the version and names the kinds of picture that open, read from the
+# program's own list so that a kind added there is named here too. Debian keeps manual pages
+# compressed.
+set(PELLISK_PICTURE_TYPES_FILE ${PROJECT_SOURCE_DIR}/src/picture/PictureTypes.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PELLISK_PICTURE_TYPES_FILE})
+file(STRINGS ${PELLISK_PICTURE_TYPES_FILE} picture_type_lines REGEX "^ *PictureType{\"")
+set(picture_types)
+foreach(line IN LISTS picture_type_lines)
+    string(REGEX REPLACE "^ *PictureType{\"([^\"]+)\".*" "\\1" type "${line}")
+    list(APPEND picture_types "${type}")
+endforeach()
+list(POP_BACK picture_types last_picture_type)
+list(JOIN picture_types ", " PELLISK_PICTURE_TYPES)
+if(PELLISK_PICTURE_TYPES)
+    string(APPEND PELLISK_PICTURE_TYPES " and ")
+endif()
+string(APPEND PELLISK_PICTURE_TYPES "${last_picture_type}")
 configure_file(resources/pellisk.1.in ${CMAKE_CURRENT_BINARY_DIR}/pellisk.1 @ONLY)
 set(PELLISK_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/pellisk.1)
 find_program(GZIP_PROGRAM gzip)
@@ -40,11 +56,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Libraries come from dpkg-shlibdeps. What it cannot see is loaded at run time: the TIFF and
-# WebP readers (Qt plugins) and a font with Chinese glyphs, without which every Chinese
-# caption is a row of boxes.
+# WebP readers (Qt plugins), Qt's translations, and a font with Chinese glyphs, without which
+# every Chinese caption is a row of boxes.
+# Qt's own Chinese catalogue (platform/QtTranslations) comes with qt6-translations-l10n: without
+# it, standard buttons and file dialogs stay English in Chinese mode.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-image-formats-plugins, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
+    "qt6-image-formats-plugins, qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
 
 # The report window makes a Reports folder beside the program whenever it may, which under
 # /usr/bin means only when run as root. It is no file of the package, so dpkg would leave it.

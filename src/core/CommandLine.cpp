@@ -1,6 +1,7 @@
 #include "core/CommandLine.h"
 
 #include "Version.h"
+#include "picture/PictureTypes.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -72,11 +73,10 @@ Request parse(const QStringList& arguments)
     parser.addOption(help);
     parser.addOption(version);
     addQtOptions(parser);
-    parser.addPositionalArgument(
-        QStringLiteral("picture"),
-        QStringLiteral("A picture to open, as File > Open would (JPEG, BMP, PNG, TIFF, GIF, "
-                       "WebP)."),
-        QStringLiteral("[picture]"));
+    parser.addPositionalArgument(QStringLiteral("picture"),
+                                 QStringLiteral("A picture to open, as File > Open would (%1).")
+                                     .arg(picture::typeNames().join(QStringLiteral(", "))),
+                                 QStringLiteral("[picture]"));
 
     Request request;
     if (!parser.parse(arguments)) {

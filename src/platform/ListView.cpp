@@ -90,6 +90,40 @@ float ListView::columnWidthTwips(int index) const
     return unchanged ? m_widthsTwips[i] : float(columnWidth(i) * core::kTwipsPerPixel);
 }
 
+// Rows below the view's bottom are reached by scrolling down; the view does not widen for them.
+int ListView::rowsRoom() const
+{
+    return std::max(0, height() - 2 * frameWidth() - horizontalHeader()->sizeHint().height());
+}
+
+int ListView::rowsInView() const
+{
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::min(count(), (rowsRoom() + rowHeight - 1) / rowHeight);
+}
+
+void ListView::fitColumnsToTexts()
+{
+    const int rows = rowsInView();
+    for (int c = 0; c < columnCount(); ++c) {
+        int needed = horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < rows; ++r)
+            needed = std::max(needed, sizeHintForIndex(m_rows->index(r, c)).width());
+        if (needed > columnWidth(c))
+            setColumnWidth(c, needed);
+    }
+}
+
+int ListView::widthForColumns() const
+{
+    int width = 2 * frameWidth();
+    for (int c = 0; c < columnCount(); ++c)
+        width += columnWidth(c);
+    if (count() * verticalHeader()->defaultSectionSize() > rowsRoom())
+        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return width;
+}
+
 int ListView::add(int index, const QString& text)
 {
     const int at = qBound(0, index - 1, count());

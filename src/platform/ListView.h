@@ -25,6 +25,11 @@ class ListView : public QTableView {
     QString columnText(int index) const;
     void setColumnText(int index, const QString& text);
     float columnWidthTwips(int index) const;
+    // Widens every column whose header or cells in view would be cut in the current font; a
+    // column never narrows below the width it was given.
+    void fitColumnsToTexts();
+    // The width that shows every column whole, frame and vertical scroll bar included.
+    int widthForColumns() const;
 
     // Rows
     int add(int index, const QString& text); // Count + 1 appends; returns the row's index
@@ -62,6 +67,8 @@ class ListView : public QTableView {
 
   private:
     void checkRow(int row) const;
+    int rowsRoom() const; // pixels under the header
+    int rowsInView() const;
     void fitRowHeight();
     ListRows* m_rows;
     QList<float> m_widthsTwips; // as set: pixels would round 800 twips to 795

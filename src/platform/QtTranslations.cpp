@@ -22,7 +22,7 @@ bool useQtChinese(bool chinese, const QString& folder)
     auto* translator = new QTranslator(QCoreApplication::instance());
     const QString where =
         folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), where) ||
+    if (!translator->load(QLatin1String(kQtChineseCatalogue), where) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 struct Distribution;
 
@@ -26,3 +28,12 @@ void drawHistogram(HistogramCanvas& canvas, const Distribution& d, const QString
 
 // "Pellisk 1.2.5"
 QString histogramCaption();
+
+// How wide a text is drawn, in pixels, in the surface's font.
+using TextAdvance = std::function<int(const QString&)>;
+
+// The least size in pixels, not below `designed`, of a surface on which every text of the
+// histogram lies whole. Texts keep their size in pixels while the drawing keeps its proportions
+// to the surface, so a larger surface leaves more room beside the frame and under the axis.
+QSize histogramSizeToFit(QSize designed, const Distribution& d, const QString& unit,
+                         const TextAdvance& advance, int lineHeight);

@@ -99,6 +99,8 @@ void RecordInView::placeSoon()
     });
 }
 
+int RecordInView::roomBeside() const { return restored() ? 2 * kGap + m_record->width() : 0; }
+
 bool RecordInView::restored() const
 {
     return m_record->isVisible() &&
@@ -121,12 +123,16 @@ void RecordInView::place()
         return;
     }
     m_placing = true;
-    const bool onTop = restored();
+    // Restored or minimised, the record stands above the picture: a new user must find it.
+    const bool onTop = m_record->isVisible() && !m_record->isMaximized();
     if (m_record->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
         m_record->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     const std::optional<QRect> picture = pictureRect();
+    keepRoomBeside(restored() ? picture : std::nullopt);
     if (onTop) {
-        keepRoomBeside(picture);
+        // Minimised, its bar takes the same place by the same rule: at the top, beside the
+        // picture or at the workspace's right edge, clear of the scale bar in the picture's
+        // lower corner, where the workspace would line up its minimised windows.
         m_placed =
             recordPlace(m_viewport->size(), m_record->size(), m_designed, picture, m_userPlace);
         if (m_record->pos() != m_placed) {
@@ -138,8 +144,6 @@ void RecordInView::place()
             QCoreApplication::sendEvent(m_record, &unchanged);
         }
         m_record->raise();
-    } else {
-        keepRoomBeside(std::nullopt);
     }
     m_placing = false;
 }

@@ -17,12 +17,13 @@ class QWidget;
 QPoint recordPlace(QSize workspace, QSize record, QPoint designed, std::optional<QRect> picture,
                    std::optional<QPoint> userPlace);
 
-// Keeps the instant record in view while the user measures. While it is restored it stays above
-// the image window (a click on the picture raises the picture, never over the record) and keeps
-// its place in the visible workspace when the workspace scrolls, on any scale factor. The
-// workspace is made wide enough for every column of the picture to be scrolled clear of the
-// record. Minimised, it is left to the workspace like any other window: the user has put it
-// away, and its title bar must not cover the scale bar in the picture's corner.
+// Keeps the instant record in view while the user measures, restored or minimised: it stays
+// above the image window (a click on the picture raises the picture, never over the record) and
+// keeps its place in the visible workspace when the workspace scrolls, on any scale factor.
+// While it is restored the workspace is made wide enough for every column of the picture to be
+// scrolled clear of it. Its minimised bar stands where the restored record's title bar would,
+// never in the lower corners where the workspace lines up minimised windows and where a
+// micrograph keeps its scale bar.
 class RecordInView : public QObject {
     Q_OBJECT
   public:
@@ -30,6 +31,10 @@ class RecordInView : public QObject {
 
     // Space kept between the record and the picture or the workspace's edge, in logical pixels.
     static constexpr int kGap = 8;
+
+    // How far the workspace scrolls beyond the picture's right edge, so that the picture's last
+    // column can be scrolled clear of the restored record.
+    int roomBeside() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,8 +4,6 @@
 #include "surface/PictureSurface.h"
 #include "ui/Pictures.h"
 
-#include <QAbstractButton>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QLineEdit>
 #include <QWidget>
@@ -40,15 +38,6 @@ QLineEdit* faceLine(QWidget* parent, const char* name, const QString& text, QRec
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     line->setPalette(face);
     return line;
-}
-
-void fitCaption(QAbstractButton* button)
-{
-    QFont font = button->font();
-    const int room = button->width() - 12;
-    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(button->text()) > room)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    button->setFont(font);
 }
 
 QFont songFont(double points)

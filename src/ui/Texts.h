@@ -4,7 +4,6 @@
 
 #include <QFont>
 
-class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
@@ -25,10 +24,6 @@ void fitToControls(QWidget* dialog, double designedWidthTwips);
 
 // A read-only text line without border on the button face, for texts meant to be copied.
 QLineEdit* faceLine(QWidget* parent, const char* name, const QString& text, QRect geometry);
-
-// Makes a button's caption fit its designed width by a smaller font where it must; other fonts
-// than the designed one run wider.
-void fitCaption(QAbstractButton* button);
 
 // The help and about windows' font.
 QFont songFont(double points);

@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "core/Module1.h"
+#include "ui/FitToTexts.h"
 #include "ui/HelpPages.h"
 #include "ui/Pictures.h"
 #include "ui/Texts.h"
@@ -75,6 +76,7 @@ frmAbout::frmAbout(QWidget* parent) : NoEscapeDialog(parent)
                                QRect(px(120), px(2280), px(4335), px(270) + 2));
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     load();
+    FitToTexts::growControls(this);
     Texts::fitToControls(this, 5880);
 }
 

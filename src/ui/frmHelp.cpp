@@ -1,6 +1,7 @@
 #include "ui/frmHelp.h"
 
 #include "core/Module1.h"
+#include "ui/FitToTexts.h"
 #include "ui/HelpPages.h"
 #include "ui/Texts.h"
 
@@ -62,13 +63,14 @@ frmHelp::frmHelp(QWidget* parent) : NoEscapeDialog(parent)
     txtEmail = Texts::faceLine(this, "txtEmail", HelpPages::contactLine(),
                                QRect(px(120), px(5280), px(4335), px(270) + 2));
 
-    Texts::fitToControls(this, 9195);
     connect(cmdHowtouse, &QPushButton::clicked, this, &frmHelp::showHowToUse);
     connect(cmdVersion, &QPushButton::clicked, this, [this] { showOnly(txtVersion); });
     connect(cmdFAQ, &QPushButton::clicked, this, [this] { showOnly(txtFAQ); });
     connect(cmdThanks, &QPushButton::clicked, this, [this] { showOnly(txtThanks); });
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     load();
+    FitToTexts::growControls(this);
+    Texts::fitToControls(this, 9195);
 }
 
 void frmHelp::load()

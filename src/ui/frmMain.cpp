@@ -5,6 +5,7 @@
 #include "core/Module1.h"
 #include "core/Zoom.h"
 #include "picture/PictureFile.h"
+#include "picture/PictureTypes.h"
 #include "platform/BusyCursor.h"
 #include "platform/ListView.h"
 #include "platform/QtTranslations.h"
@@ -29,7 +30,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 
 using namespace Module1;
 using Texts::pick;
@@ -79,7 +82,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(frameCaption("Vaskelin"));
     applyStartupDefaults();
     m_counting = new frmCounting(this);
-    new RecordInView(m_mdi, m_counting);
+    m_recordInView = new RecordInView(m_mdi, m_counting);
     platform::useQtChinese(isChinese());
     setWindowState(Qt::WindowMaximized);
 }
@@ -201,9 +204,11 @@ void frmMain::connectCommands()
 
 void frmMain::openImage()
 {
+    // JPEG and BMP first, as the dialog has always offered them; then every other kind of
+    // picture that opens, and all of them together.
     const QString file =
         platform::seams().openFileName(this, QStringLiteral("Open an image file"),
-                                       QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
+                                       picture::openFilter(pick("全部图片", "All pictures")));
     if (file.isEmpty())
         return;
     openImageFile(file);
@@ -400,12 +405,16 @@ void frmMain::deleteParticle()
 
 // ---- Zoom ----
 
-void frmMain::popupZoomMenu()
+void frmMain::popupZoomMenu(QPointF onPicture)
 {
     menuZoomOut->setText(pick("放大 +0.25", "Zoom Out +0.25"));
     menuZoomIn->setText(pick("缩小 -0.25", "Zoom In  -0.25"));
     menuZoomFull->setText(pick("原始  1.00", "Original  1.00"));
+    if (m_pic)
+        m_zoomAnchor = ZoomPlace::Anchor{m_pic->pic->mapTo(m_mdi->viewport(), onPicture),
+                                         onPicture / double(sngZoom)};
     menuZoom->exec(QCursor::pos());
+    m_zoomAnchor.reset();
 }
 
 void frmMain::showZoomState()
@@ -417,10 +426,41 @@ void frmMain::showZoomState()
 
 void frmMain::zoomTo(float newZoom)
 {
+    const ZoomPlace::Anchor anchor = m_zoomAnchor ? *m_zoomAnchor : visibleCorner();
     const float old = sngZoom;
     sngZoom = newZoom;
     menuZoomNow->setText(Zoom::caption(sngZoom));
     ChangeAlllneAndlbl(old);
+    keepZoomPlace(anchor);
+    // Once more when the workspace has shown or hidden its scroll bars for the new size and
+    // the instant record has made its room: both change how far it scrolls.
+    QTimer::singleShot(0, this, [this, anchor] { keepZoomPlace(anchor); });
+}
+
+ZoomPlace::Anchor frmMain::visibleCorner() const
+{
+    if (!m_pic)
+        return {};
+    const QPointF origin = m_pic->pic->mapTo(m_mdi->viewport(), QPointF(0, 0));
+    const QPointF pointer(qMax(0.0, origin.x()), qMax(0.0, origin.y()));
+    const QSizeF shown = QSizeF(m_pic->pic->size()) / double(sngZoom);
+    const QPointF onPicture = (pointer - origin) / double(sngZoom);
+    return {pointer,
+            QPointF(qMin(onPicture.x(), shown.width()), qMin(onPicture.y(), shown.height()))};
+}
+
+void frmMain::keepZoomPlace(const ZoomPlace::Anchor& anchor)
+{
+    if (!m_pic)
+        return;
+    QScrollBar* across = m_mdi->horizontalScrollBar();
+    QScrollBar* down = m_mdi->verticalScrollBar();
+    const QRect window = m_pic->geometry().translated(across->value(), down->value());
+    const QPoint to =
+        ZoomPlace::scrollFor(anchor, sngZoom, window, m_pic->pic->mapTo(m_pic, QPoint(0, 0)),
+                             m_recordInView->roomBeside(), m_mdi->viewport()->size());
+    across->setValue(to.x());
+    down->setValue(to.y());
 }
 
 void frmMain::ChangeAlllneAndlbl(float orgZoomScale)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/ZoomPlace.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMdiArea;
@@ -10,6 +13,7 @@ class QMenu;
 class QLabel;
 class frmCounting;
 #include "ui/PictureFacts.h"
+class RecordInView;
 #include "ui/frmPic.h"
 
 // The multiple-document frame: menus, command routing and the two child windows.
@@ -28,8 +32,9 @@ class frmMain : public QMainWindow {
 
     // Chooses a particle for deletion and pops up the particle menu at the mouse pointer.
     void popupParticleMenu(qint16 particle);
-    // The zoom menu, labelled in the current language, at the mouse pointer.
-    void popupZoomMenu();
+    // The zoom menu, labelled in the current language, at the mouse pointer, which was pressed
+    // at `onPicture` (pixels of the image surface).
+    void popupZoomMenu(QPointF onPicture);
     // Applies the zoom enabling rule and caption for the current factor.
     void showZoomState();
 
@@ -74,9 +79,15 @@ class frmMain : public QMainWindow {
     void switchLanguage(const QString& code);
     void deleteParticle();
     void zoomTo(float newZoom);
+    // The picture's point at the top-left of the visible workspace: kept when a zoom command
+    // comes other than from the zoom menu.
+    ZoomPlace::Anchor visibleCorner() const;
+    void keepZoomPlace(const ZoomPlace::Anchor& anchor);
 
     QMdiArea* m_mdi = nullptr;
     frmCounting* m_counting = nullptr;
+    RecordInView* m_recordInView = nullptr;
+    std::optional<ZoomPlace::Anchor> m_zoomAnchor; // while the zoom menu is open
     QPointer<frmPic> m_pic;
     std::function<void()> m_exit;
     QLabel* m_factsLine = nullptr;

@@ -125,7 +125,7 @@ void frmPic::onMouseDown(Qt::MouseButton button, float x, float y)
 {
     if (button == Qt::RightButton) {
         endDragWithoutRecording();
-        m_frame->popupZoomMenu();
+        m_frame->popupZoomMenu(pic->toPixels(x, y));
         return;
     }
     if (button != Qt::LeftButton)

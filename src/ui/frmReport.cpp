@@ -4,6 +4,7 @@
 #include "platform/ListView.h"
 #include "stats/Histogram.h"
 #include "surface/PictureSurface.h"
+#include "ui/FitToTexts.h"
 #include "ui/ReportExport.h"
 #include "ui/Texts.h"
 
@@ -67,6 +68,16 @@ QLabel* summaryLabel(QWidget* parent, const char* name, int y)
     return label;
 }
 
+// The least size of the histogram's surface on which none of its texts is cut.
+QSize histogramSizeToFit(QSize designed, const Distribution& d, const QString& unit,
+                         const QFontMetrics& metrics)
+{
+    return ::histogramSizeToFit(
+        designed, d, unit,
+        [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+        metrics.height());
+}
+
 } // namespace
 
 frmReport::frmReport(QWidget* parent, const platform::ListView* records)
@@ -79,8 +90,17 @@ frmReport::frmReport(QWidget* parent, const platform::ListView* records)
     buildControls();
     setTexts();
     fillStatistics();
+    // Texts that would be cut grow their controls; the histogram's surface first of all, so
+    // that it is drawn on the size it keeps.
+    FitToTexts::setNeededSize(
+        pic, histogramSizeToFit(pic->size(), m_stats, strRulerUnit, QFontMetrics(pic->font())));
+    FitToTexts::growControls(this);
+    pic->setSizeTwips(float(pic->width() * surface::kTwipsPerPixel),
+                      float(pic->height() * surface::kTwipsPerPixel));
     drawHistogram();
     fillGroupTable();
+    FitToTexts::growControls(this); // the table's cells
+    Texts::fitToControls(this, 9495);
     makeReportsFolder();
     // The window itself holds the focus when it opens, so that no value and no table cell
     // wears a focus frame that looks like a selection; Tab leads into the table.
@@ -135,7 +155,6 @@ void frmReport::buildControls()
     cmdJpg->setGeometry(px(3600), px(4080), px(3255), px(375));
     cmdJpg->setAutoDefault(false);
 
-    Texts::fitToControls(this, 9495);
     connect(lstView, &platform::ListView::columnClick, this, &frmReport::onColumnClick);
     connect(cmdTxt, &QPushButton::clicked, this, &frmReport::exportText);
     connect(cmdJpg, &QPushButton::clicked, this, &frmReport::exportImage);
@@ -166,8 +185,6 @@ void frmReport::setTexts()
     lstView->addColumn(4, text("频率", "Freq."), 1000);
     cmdTxt->setText(text("统计报告导出成*.txt文件", "Output all reports as *.txt"));
     cmdJpg->setText(text("柱状图导出成图像文件", "Output the column diagram as image"));
-    Texts::fitCaption(cmdTxt);
-    Texts::fitCaption(cmdJpg);
 }
 
 void frmReport::fillStatistics()

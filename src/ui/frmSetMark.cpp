@@ -2,6 +2,7 @@
 
 #include "core/MarkColors.h"
 #include "core/Module1.h"
+#include "ui/FitToTexts.h"
 #include "ui/Pictures.h"
 #include "ui/Texts.h"
 
@@ -80,10 +81,11 @@ frmSetMark::frmSetMark(QWidget* parent) : QDialog(parent)
     cmdCancel->setGeometry(px(2400), px(3240), px(1095), px(375));
     // Enter on the focused Cancel cancels: an auto-default button takes Enter while it has focus.
     cmdCancel->setAutoDefault(true);
-    Texts::fitToControls(this, 3975);
     connect(cmdOK, &QPushButton::clicked, this, &frmSetMark::confirm);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     load();
+    FitToTexts::growControls(this);
+    Texts::fitToControls(this, 3975);
 }
 
 void frmSetMark::load()

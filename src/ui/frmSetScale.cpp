@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "platform/Seams.h"
 #include "surface/PictureSurface.h"
+#include "ui/FitToTexts.h"
 #include "ui/LengthValidator.h"
 #include "ui/Texts.h"
 #include "ui/frmCounting.h"
@@ -64,10 +65,11 @@ frmSetScale::frmSetScale(frmMain* frame) : QDialog(frame), m_frame(frame)
     // Enter on the focused Cancel cancels: an auto-default button takes Enter while it has focus.
     cmdCancel->setAutoDefault(true);
 
-    Texts::fitToControls(this, 3390);
     connect(cmdOK, &QPushButton::clicked, this, &frmSetScale::confirm);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     load();
+    FitToTexts::growControls(this);
+    Texts::fitToControls(this, 3390);
 }
 
 void frmSetScale::load()

@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/CommandLine.h"
 #include "core/Module1.h"
+#include "picture/PictureTypes.h"
 #include "platform/QtTranslations.h"
 #include "surface/PictureSurface.h"
 #include "ui/frmMain.h"
@@ -29,6 +30,7 @@ class tst_CommandLine : public QObject {
     void programAnswersWithoutADisplay_data();
     void programAnswersWithoutADisplay();
     void programSaysWhichNamesItIgnored();
+    void helpNamesTheKindsThatOpen();
 
   private:
     // What a user can see of a run after an open, to compare two roads.
@@ -271,6 +273,15 @@ void tst_CommandLine::programSaysWhichNamesItIgnored()
     QCOMPARE(program.state(), QProcess::Running); // the picture opened, the frame waits for use
     program.kill();
     program.waitForFinished();
+}
+
+void tst_CommandLine::helpNamesTheKindsThatOpen()
+{
+    // As one line: the help wraps long descriptions.
+    const QString help = CommandLine::parse({"pellisk", "--help"}).output.simplified();
+    const QString kinds = "(" + picture::typeNames().join(", ") + ")";
+    QVERIFY2(help.contains(kinds), qPrintable(help));
+    QVERIFY2(!help.contains("GIF"), qPrintable(help));
 }
 
 QTEST_MAIN(tst_CommandLine)

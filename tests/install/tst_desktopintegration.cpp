@@ -1,6 +1,10 @@
+#include "picture/PictureTypes.h"
+#include "platform/QtTranslations.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,6 +24,8 @@ class tst_DesktopIntegration : public QObject {
     void installTree();
     void packageFiles();
     void packageDepends();
+    void packageDependsOnTheCataloguesItLoads();
+    void manualPageNamesTheKindsThatOpen();
     void packagedFilesValidateAndTheProgramRuns();
     void mimeTypesKnowDmFilesByContent_data();
     void mimeTypesKnowDmFilesByContent();
@@ -29,6 +35,9 @@ class tst_DesktopIntegration : public QObject {
     static int run(const QString& program, const QStringList& arguments, QString* output);
     static QString package(); // the built .deb, or empty
     static QStringList filesUnder(const QString& root);
+    // The package's Depends as written in the build's package configuration, and in the built
+    // package when there is one.
+    static QStringList dependsLists();
 };
 
 namespace {
@@ -209,6 +218,58 @@ void tst_DesktopIntegration::packageDepends()
     QCOMPARE(run(tool("dpkg-deb"), {"--info", deb}, &control), 0);
     QVERIFY2(control.contains(QRegularExpression(R"(\d+ bytes,\s+\d+ lines\s+\*\s+postrm)")),
              qPrintable(control));
+}
+
+QStringList tst_DesktopIntegration::dependsLists()
+{
+    QStringList lists;
+    QFile config(QStringLiteral(PELLISK_BINARY_DIR "/CPackConfig.cmake"));
+    if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QRegularExpression line(R"re(set\(CPACK_DEBIAN_PACKAGE_DEPENDS "([^"]*)"\))re");
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(config.readAll()));
+        if (m.hasMatch())
+            lists << m.captured(1);
+    }
+    const QString deb = package();
+    QString field;
+    if (!deb.isEmpty() && !tool("dpkg-deb").isEmpty() &&
+        run(tool("dpkg-deb"), {"--field", deb, "Depends"}, &field) == 0)
+        lists << field.trimmed();
+    return lists;
+}
+
+void tst_DesktopIntegration::packageDependsOnTheCataloguesItLoads()
+{
+    if (tool("dpkg-query").isEmpty())
+        QSKIP("no dpkg to say which package holds a file");
+    const QString catalogue = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + '/' +
+                              QLatin1String(platform::kQtChineseCatalogue) + ".qm";
+    if (!QFile::exists(catalogue))
+        QSKIP(qPrintable(catalogue + " is not installed (scripts/install-deps installs it)"));
+    QString owner;
+    QCOMPARE(run(tool("dpkg-query"), {"--search", catalogue}, &owner), 0);
+    owner = owner.section(':', 0, 0).trimmed(); // "qt6-translations-l10n: /usr/share/..."
+    QVERIFY(!owner.isEmpty());
+
+    const QStringList lists = dependsLists();
+    QVERIFY2(!lists.isEmpty(), "no package configuration in the build");
+    for (const QString& depends : lists) {
+        bool named = false;
+        for (const QString& entry : depends.split(", "))
+            for (const QString& alternative : entry.split(" | "))
+                named |= alternative.section(' ', 0, 0) == owner;
+        QVERIFY2(named, qPrintable(owner + " is not in: " + depends));
+    }
+}
+
+void tst_DesktopIntegration::manualPageNamesTheKindsThatOpen()
+{
+    QFile page(QStringLiteral(PELLISK_BINARY_DIR "/pellisk.1"));
+    QVERIFY(page.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY2(text.contains("Pictures of these kinds open: " + picture::typeList() + ".\n"),
+             qPrintable(text));
+    QVERIFY(!text.contains("GIF"));
 }
 
 void tst_DesktopIntegration::packagedFilesValidateAndTheProgramRuns()

@@ -43,6 +43,8 @@ class tst_Histogram : public QObject {
     Q_OBJECT
   private slots:
     void workedExample();
+    void surfaceGrowsUntilNoTextIsCut_data();
+    void surfaceGrowsUntilNoTextIsCut();
 };
 
 void tst_Histogram::workedExample()
@@ -79,6 +81,32 @@ void tst_Histogram::workedExample()
     QVERIFY(c.ops.contains(QStringLiteral("number 7 at 6.9 -3")));
     QVERIFY(c.ops.contains(QStringLiteral("print '/um' at 4.35 -3")));
     QVERIFY(c.ops.contains(QStringLiteral("print 'Pellisk 1.2.5' at 3.85 -12")));
+}
+
+void tst_Histogram::surfaceGrowsUntilNoTextIsCut_data()
+{
+    // A font whose characters are all `advance` pixels wide. The widest need is the percent
+    // label "100% ", which ends at the frame two of fifteen group widths from the left edge
+    // (7.5 label widths); the tallest is the caption, which hangs from -12 on a scale that
+    // ends at -20 of 130 units (16.25 line heights).
+    QTest::addColumn<int>("advance");
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("the design fits") << 7 << 14 << QSize(265, 249);
+    QTest::newRow("wider percent labels") << 8 << 14 << QSize(300, 249);
+    QTest::newRow("taller lines") << 7 << 16 << QSize(265, 260);
+    QTest::newRow("both") << 10 << 20 << QSize(375, 325);
+}
+
+void tst_Histogram::surfaceGrowsUntilNoTextIsCut()
+{
+    QFETCH(int, advance);
+    QFETCH(int, lineHeight);
+    QFETCH(QSize, size);
+    const Distribution d = computeDistribution(
+        {"2.50", "3.00", "3.20", "3.50", "4.00", "4.40", "4.80", "5.00", "5.50", "6.20"});
+    const TextAdvance width = [advance](const QString& text) { return advance * int(text.size()); };
+    QCOMPARE(histogramSizeToFit(QSize(265, 249), d, QStringLiteral("um"), width, lineHeight), size);
 }
 
 QTEST_APPLESS_MAIN(tst_Histogram)

@@ -2,6 +2,7 @@
 #include "core/Module1.h"
 #include "platform/ListView.h"
 #include "surface/PictureSurface.h"
+#include "ui/ZoomPlace.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -71,6 +72,8 @@ class tst_MarkerZoom : public QObject {
     void lazyZoomMatchesEagerZoom_data();
     void lazyZoomMatchesEagerZoom();
     void aGestureRepaintsOnlyWhatChanged();
+    void workspaceScrollRule_data();
+    void workspaceScrollRule();
 
   private:
     QTemporaryDir m_dir;
@@ -216,6 +219,48 @@ void tst_MarkerZoom::aGestureRepaintsOnlyWhatChanged()
     for (const QRect& r : spy.painted)
         area += qint64(r.width()) * r.height();
     QVERIFY2(area < 3000, qPrintable(QString::number(area)));
+}
+
+void tst_MarkerZoom::workspaceScrollRule_data()
+{
+    // A workspace of 1000 x 700; the picture's surface 5, 25 inside its window.
+    QTest::addColumn<QPointF>("pointer");
+    QTest::addColumn<QPointF>("onPicture"); // at zoom 1
+    QTest::addColumn<float>("zoom");
+    QTest::addColumn<QRect>("window"); // unscrolled
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QPoint>("scroll");
+    QTest::newRow("the point comes back under the pointer")
+        << QPointF(500, 400) << QPointF(300, 200) << 2.0f << QRect(0, 0, 1210, 1230) << 0
+        << QPoint(105, 25);
+    QTest::newRow("stopped by the left and top edges")
+        << QPointF(500, 400) << QPointF(10, 10) << 2.0f << QRect(0, 0, 1210, 1230) << 0
+        << QPoint(0, 0);
+    QTest::newRow("stopped by the right and bottom edges")
+        << QPointF(100, 100) << QPointF(600, 600) << 2.0f << QRect(0, 0, 1210, 1230) << 0
+        << QPoint(210, 530);
+    QTest::newRow("beyond the right edge by the record's room")
+        << QPointF(100, 100) << QPointF(600, 600) << 2.0f << QRect(0, 0, 1210, 1230) << 187
+        << QPoint(397, 530);
+    QTest::newRow("a picture smaller than the workspace does not scroll")
+        << QPointF(900, 600) << QPointF(200, 150) << 1.0f << QRect(0, 0, 410, 330) << 0
+        << QPoint(0, 0);
+    QTest::newRow("a window moved out past the origin: its own edges stop it")
+        << QPointF(10, 10) << QPointF(0, 0) << 1.0f << QRect(-300, -50, 1610, 1230) << 0
+        << QPoint(-300, -35);
+}
+
+void tst_MarkerZoom::workspaceScrollRule()
+{
+    QFETCH(QPointF, pointer);
+    QFETCH(QPointF, onPicture);
+    QFETCH(float, zoom);
+    QFETCH(QRect, window);
+    QFETCH(int, room);
+    QFETCH(QPoint, scroll);
+    QCOMPARE(ZoomPlace::scrollFor({pointer, onPicture}, zoom, window, QPoint(5, 25), room,
+                                  QSize(1000, 700)),
+             scroll);
 }
 
 QTEST_MAIN(tst_MarkerZoom)

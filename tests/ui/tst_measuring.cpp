@@ -135,8 +135,12 @@ void tst_Measuring::openShowsPictureInRulerMode()
     openImage(400, 300);
     QCOMPARE(m_seams->openDialogs.size(), 1);
     QCOMPARE(m_seams->openDialogs[0].title, QStringLiteral("Open an image file"));
+    // The two designed entries first and unchanged, then the other kinds that open and all.
     QCOMPARE(m_seams->openDialogs[0].filter,
-             QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"));
+             QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp|PNG (*.png)|*.png|"
+                            "TIFF (*.tif *.tiff)|*.tif;*.tiff|WebP (*.webp)|*.webp|"
+                            "全部图片 (*.jpg *.jpeg *.bmp *.png *.tif *.tiff *.webp)|"
+                            "*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff;*.webp"));
     QCOMPARE(image()->objectName(), QStringLiteral("frmPic"));
     QCOMPARE(image()->windowTitle(), QStringLiteral("Image"));
     QCOMPARE(image()->pos(), QPoint(0, 0));

@@ -3,6 +3,7 @@
 #include "fixtures/PictureFiles.h"
 #include "fixtures/TiffFiles.h"
 #include "picture/AvailableMemory.h"
+#include "picture/PictureTypes.h"
 #include "surface/PictureSurface.h"
 #include "ui/HelpPages.h"
 #include "ui/frmMain.h"
@@ -34,6 +35,8 @@ class tst_OpenPicture : public QObject {
     void cancelledDialogLeavesTheCursorAlone();
     void helpNamesTheFormatsThatOpen_data();
     void helpNamesTheFormatsThatOpen();
+    void openDialogOffersEveryKindThatOpens_data();
+    void openDialogOffersEveryKindThatOpens();
 
   private:
     QTemporaryDir m_dir;
@@ -235,6 +238,55 @@ void tst_OpenPicture::helpNamesTheFormatsThatOpen()
     seams.openAnswers << Fixtures::writePictureFile(m_dir.path(), *file);
     run.frame->menuOpen->trigger();
     QCOMPARE(bool(run.frame->picWindow()), opens);
+}
+
+void tst_OpenPicture::openDialogOffersEveryKindThatOpens_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("all");
+    QTest::newRow("Chinese") << "Chi" << QStringLiteral("全部图片");
+    QTest::newRow("English") << "Eng" << QStringLiteral("All pictures");
+}
+
+void tst_OpenPicture::openDialogOffersEveryKindThatOpens()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, all);
+    QString filter;
+    {
+        RunUnderTest run;
+        if (language == "Eng")
+            run.frame->menuEnglish->trigger();
+        run.frame->menuOpen->trigger(); // cancelled
+        QCOMPARE(run.seams.openDialogs.size(), 1);
+        filter = run.seams.openDialogs[0].filter;
+    }
+    const QStringList parts = filter.split('|');
+    QCOMPARE(parts.size() % 2, 0);
+    QStringList names, patterns;
+    for (int i = 0; i < parts.size(); i += 2) {
+        names << parts[i].left(parts[i].indexOf(" ("));
+        patterns << parts[i + 1];
+    }
+    // The designed entries first and unchanged, then every other kind, then all of them.
+    QCOMPARE(parts.mid(0, 4), (QStringList{"JPEG (*.jpg)", "*.jpg", "BMP (*.bmp)", "*.bmp"}));
+    QCOMPARE(names, picture::typeNames() << all);
+    const QStringList everyPattern = patterns.takeLast().split(';');
+    for (const QString& entry : patterns)
+        for (const QString& pattern : entry.split(';'))
+            QVERIFY2(everyPattern.contains(pattern), qPrintable(pattern));
+    QVERIFY2(!filter.contains("gif", Qt::CaseInsensitive), qPrintable(filter));
+
+    // A picture named by each pattern opens.
+    for (const QString& pattern : everyPattern) {
+        const QString file =
+            Fixtures::writeImage(m_dir.filePath("sample" + QString(pattern).remove('*')), 48, 32);
+        RunUnderTest run;
+        run.seams.openAnswers << file;
+        run.frame->menuOpen->trigger();
+        QVERIFY2(run.frame->picWindow(), qPrintable(pattern));
+        QVERIFY(run.seams.messages.isEmpty());
+    }
 }
 
 QTEST_MAIN(tst_OpenPicture)

@@ -28,6 +28,8 @@ class tst_RecordInView : public QObject {
     void recordStaysAboveTheActivatedPicture_data();
     void recordStaysAboveTheActivatedPicture();
     void minimiseAndRestoreKeepTheirRule();
+    void minimisedRecordStaysInViewAboveThePicture_data();
+    void minimisedRecordStaysInViewAboveThePicture();
     void placeChosenByTheUserIsKept();
     void recordMakesRoomForAZoomedPicture();
     void noRecordAboveThePictureWithoutAnImage();
@@ -39,6 +41,10 @@ class tst_RecordInView : public QObject {
     // The record is restored, whole in the visible workspace as far as its size allows, and
     // nothing covers it: what shows at its corners and centre belongs to it.
     void verifyInView() const;
+    // Minimised, its bar lies whole in the visible workspace and nothing covers it; the check
+    // mark is off.
+    void verifyMinimisedInView() const;
+    void verifyUncovered(const QRect& r) const;
     QRect recordInWorkspace() const { return record()->geometry(); }
     frmCounting* record() const { return m_frame->counting(); }
     QMdiArea* area() const { return m_frame->mdiArea(); }
@@ -94,7 +100,29 @@ void tst_RecordInView::verifyInView() const
         QVERIFY(r.right() <= workspace.right());
     if (r.height() <= workspace.height())
         QVERIFY(r.bottom() <= workspace.bottom());
-    const QRect seen = r.intersected(workspace).adjusted(2, 2, -2, -2);
+    verifyUncovered(r.intersected(workspace));
+}
+
+void tst_RecordInView::verifyMinimisedInView() const
+{
+    QVERIFY(record()->isVisible());
+    QVERIFY(record()->isMinimized());
+    QVERIFY(!m_frame->menuCounting->isChecked());
+    const QRect workspace = area()->viewport()->rect();
+    const QRect r = recordInWorkspace();
+    QVERIFY2(workspace.contains(r), qPrintable(QStringLiteral("bar at %1,%2 %3x%4 in %5x%6")
+                                                   .arg(r.x())
+                                                   .arg(r.y())
+                                                   .arg(r.width())
+                                                   .arg(r.height())
+                                                   .arg(workspace.width())
+                                                   .arg(workspace.height())));
+    verifyUncovered(r);
+}
+
+void tst_RecordInView::verifyUncovered(const QRect& r) const
+{
+    const QRect seen = r.adjusted(2, 2, -2, -2);
     for (const QPoint p :
          {seen.topLeft(), seen.topRight(), seen.bottomLeft(), seen.bottomRight(), seen.center()}) {
         QWidget* shown = area()->viewport()->childAt(p);
@@ -195,11 +223,14 @@ void tst_RecordInView::minimiseAndRestoreKeepTheirRule()
     settle();
     QVERIFY(record()->isMinimized());
     QVERIFY(!m_frame->menuCounting->isChecked());
-    // Put away, its title bar gives way to the picture (and the scale bar in its corner).
+    // Put away, its bar stays in view above the picture, clear of the scale bar in the
+    // picture's lower corner where the workspace would line it up.
     area()->setActiveSubWindow(m_frame->picWindow());
     settle();
-    QWidget* atIcon = area()->viewport()->childAt(record()->geometry().center());
-    QVERIFY(atIcon && m_frame->picWindow()->isAncestorOf(atIcon));
+    verifyMinimisedInView();
+    const QPoint lowerLeft(8, area()->viewport()->height() - 8);
+    QWidget* atCorner = area()->viewport()->childAt(lowerLeft);
+    QVERIFY(atCorner && m_frame->picWindow()->isAncestorOf(atCorner));
 
     // Restored while the workspace is scrolled, it comes back into view above the picture.
     scrollTo(300, 200);
@@ -217,6 +248,46 @@ void tst_RecordInView::minimiseAndRestoreKeepTheirRule()
     settle();
     QVERIFY(m_frame->menuCounting->isChecked());
     verifyInView();
+}
+
+void tst_RecordInView::minimisedRecordStaysInViewAboveThePicture_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QPointF>("scrolled"); // share of the scroll range
+    QTest::newRow("small picture") << QSize(300, 200) << QPointF(0, 0);
+    QTest::newRow("large picture, unscrolled") << QSize(2000, 1500) << QPointF(0, 0);
+    QTest::newRow("large picture, half way") << QSize(2000, 1500) << QPointF(0.5, 0.5);
+    QTest::newRow("large picture, far corner") << QSize(2000, 1500) << QPointF(1, 1);
+    QTest::newRow("large picture, lower left") << QSize(2000, 1500) << QPointF(0, 1);
+}
+
+void tst_RecordInView::minimisedRecordStaysInViewAboveThePicture()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QPointF, scrolled);
+    // It starts minimised, as the program always has.
+    QVERIFY(record()->isMinimized());
+    QVERIFY(!m_frame->menuCounting->isChecked());
+    openImage(picture.width(), picture.height());
+    QVERIFY(record()->isMinimized());
+    // A click on the picture activates and raises its window, as a real press does.
+    area()->setActiveSubWindow(m_frame->picWindow());
+    settle();
+    verifyMinimisedInView();
+
+    scrollTo(int(area()->horizontalScrollBar()->maximum() * scrolled.x()),
+             int(area()->verticalScrollBar()->maximum() * scrolled.y()));
+    area()->setActiveSubWindow(m_frame->picWindow());
+    settle();
+    verifyMinimisedInView();
+
+    // The check mark still follows the window: restored, it is on; minimised again, off.
+    m_frame->menuCounting->trigger();
+    settle();
+    verifyInView();
+    m_frame->menuCounting->trigger();
+    settle();
+    verifyMinimisedInView();
 }
 
 void tst_RecordInView::placeChosenByTheUserIsKept()

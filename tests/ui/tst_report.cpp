@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 class tst_Report : public QObject {
@@ -162,8 +163,11 @@ void tst_Report::windowShowsTheStatistics()
         QCOMPARE(tableColumn(r, 4)[2], QStringLiteral("20.00%"));
         QCOMPARE(r->cmdTxt->text(), QStringLiteral("统计报告导出成*.txt文件"));
         // The histogram: red bars and a black frame on the window background.
+        // Designed 265 x 249, wider where the percent labels need it: "100% " ends at the
+        // frame's left edge, two of the fifteen group widths from the surface's left edge.
         const QImage h = r->pic->image();
-        QCOMPARE(h.size(), QSize(265, 249));
+        const int label = QFontMetrics(r->pic->font()).horizontalAdvance("100% ");
+        QCOMPARE(h.size(), QSize(qMax(265, int(std::ceil(label * 7.5))), 249));
         bool red = false, black = false;
         for (int y = 0; y < h.height(); ++y)
             for (int x = 0; x < h.width(); ++x) {
@@ -190,7 +194,9 @@ void tst_Report::englishTextsAndUnit()
             labels,
             (QStringList{"Max./um:", "Min./um:", "Mean/um:", "Total:", "Step size/um:", "Steps:"}));
         QCOMPARE(r->lstView->columnText(3), QStringLiteral("Amount"));
-        QCOMPARE(r->lstView->columnWidthTwips(3), 800.0f);
+        // 800 twips as designed, wider where the header needs it in this font.
+        QCOMPARE(r->lstView->columnWidthTwips(3),
+                 qMax(800.0f, 15.0f * float(r->lstView->header()->sectionSizeHint(2))));
         QCOMPARE(r->cmdJpg->text(), QStringLiteral("Output the column diagram as image"));
     });
 }

@@ -3,6 +3,7 @@
 #include "platform/ListView.h"
 #include "surface/DeviceLines.h"
 #include "surface/PictureSurface.h"
+#include "ui/RecordInView.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -12,8 +13,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +40,8 @@ class tst_Scaled : public QObject {
     void linesAreOneLogicalPixelOnThePointer();
     void picturesStaySharpAtZoomOne();
     void histogramBarsStayInsideTheFrame();
+    void zoomKeepsThePointUnderThePointer_data();
+    void zoomKeepsThePointUnderThePointer();
 
   public:
     // How the pointer reaches the surface: through the window system's entry into Qt, which
@@ -345,6 +351,123 @@ void tst_Scaled::histogramBarsStayInsideTheFrame()
     QImage shown = shot.copy(area);
     shown.setDevicePixelRatio(1);
     QCOMPARE(exported.convertToFormat(QImage::Format_RGB32), shown);
+}
+
+void tst_Scaled::zoomKeepsThePointUnderThePointer_data()
+{
+    QTest::addColumn<float>("from");
+    QTest::addColumn<QPointF>("corner"); // where the workspace is scrolled, as shares of its range
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<float>("to");
+    QTest::addColumn<bool>("kept");   // false: an edge of the picture stops the workspace first
+    QTest::addColumn<bool>("record"); // the instant record restored beside the picture
+    QTest::addColumn<QSize>("picture");
+    const QSize wide(640, 480), tall(800, 900); // tall: higher than the workspace at zoom 1
+    const QList<QPair<const char*, QPointF>> corners{{"top left", {0, 0}},
+                                                     {"top right", {1, 0}},
+                                                     {"bottom left", {0, 1}},
+                                                     {"bottom right", {1, 1}},
+                                                     {"middle", {0.5, 0.5}}};
+    for (const auto& [name, corner] : corners) {
+        const bool middle = corner == QPointF(0.5, 0.5);
+        QTest::addRow("enlarge at the %s", name)
+            << 2.0f << corner << "menuZoomOut" << 2.25f << true << false << wide;
+        QTest::addRow("reduce at the %s", name)
+            << 2.0f << corner << "menuZoomIn" << 1.75f << middle << false << wide;
+        QTest::addRow("original at the %s", name)
+            << 2.0f << corner << "menuZoomFull" << 1.0f << false << false << wide;
+    }
+    // Back from the largest zoom while scrolled to the far corner: the picture must show,
+    // whether the instant record stands beside it or is minimised.
+    for (const bool record : {false, true}) {
+        const char* with = record ? "record shown" : "record minimised";
+        for (const QSize& size : {wide, tall}) {
+            const char* shape = size == wide ? "wide" : "tall";
+            QTest::addRow("original from 3 at the bottom right, %s, %s", shape, with)
+                << 3.0f << QPointF(1, 1) << "menuZoomFull" << 1.0f << false << record << size;
+            QTest::addRow("reduce from 3 at the bottom right, %s, %s", shape, with)
+                << 3.0f << QPointF(1, 1) << "menuZoomIn" << 2.75f << false << record << size;
+        }
+        QTest::addRow("enlarge at the middle, %s", with)
+            << 2.0f << QPointF(0.5, 0.5) << "menuZoomOut" << 2.25f << true << record << wide;
+    }
+}
+
+void tst_Scaled::zoomKeepsThePointUnderThePointer()
+{
+    QFETCH(float, from);
+    QFETCH(QPointF, corner);
+    QFETCH(QString, command);
+    QFETCH(float, to);
+    QFETCH(bool, kept);
+    QFETCH(bool, record);
+    QFETCH(QSize, picture);
+    m_frame->setWindowState(Qt::WindowNoState);
+    m_frame->resize(1000, 760);
+    openPicture(plainPicture(picture.width(), picture.height()));
+    if (record)
+        m_frame->menuCounting->trigger();
+    while (Module1::sngZoom < from)
+        m_frame->menuZoomOut->trigger();
+    QMdiArea* area = m_frame->mdiArea();
+    QWidget* viewport = area->viewport();
+    QScrollBar* across = area->horizontalScrollBar();
+    QScrollBar* down = area->verticalScrollBar();
+    auto settle = [] {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    across->setValue(int(across->maximum() * corner.x()));
+    down->setValue(int(down->maximum() * corner.y()));
+    settle();
+
+    // A right click 80 pixels in from that corner of the workspace, on the picture (left of a
+    // restored record).
+    const int room = record ? 2 * RecordInView::kGap + m_frame->counting()->width() : 0;
+    const QPoint pointer(corner.x() > 0.5   ? viewport->width() - room - 80
+                         : corner.x() < 0.5 ? 80
+                                            : viewport->width() / 2,
+                         corner.y() > 0.5   ? viewport->height() - 80
+                         : corner.y() < 0.5 ? 80
+                                            : viewport->height() / 2);
+    const QPoint at = pic()->mapFrom(viewport, pointer);
+    QVERIFY(pic()->rect().contains(at));
+    const QPointF onPicture = QPointF(at) / double(from);
+    TestSupport::whenPopup([command](QMenu* menu) { TestSupport::clickMenuItem(menu, command); });
+    QTest::mousePress(pic(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(pic(), Qt::RightButton, Qt::NoModifier, at);
+    settle();
+    QCOMPARE(Module1::sngZoom, to);
+
+    // The picture's point is under the pointer again, or the workspace stands at the edge
+    // that stopped it.
+    const QPointF now = pic()->mapTo(viewport, onPicture * double(to)) - QPointF(pointer);
+    const auto keptOrStopped = [](double off, const QScrollBar* bar) {
+        return std::abs(off) <= 1 ||
+               (off > 0 ? bar->value() == bar->maximum() : bar->value() == bar->minimum());
+    };
+    const QString where = QStringLiteral("%1 px across, %2 px down; scrolled %3 of %4, %5 of %6")
+                              .arg(now.x())
+                              .arg(now.y())
+                              .arg(across->value())
+                              .arg(across->maximum())
+                              .arg(down->value())
+                              .arg(down->maximum());
+    if (kept)
+        QVERIFY2(std::abs(now.x()) <= 1 && std::abs(now.y()) <= 1, qPrintable(where));
+    QVERIFY2(keptOrStopped(now.x(), across) && keptOrStopped(now.y(), down), qPrintable(where));
+
+    // The picture fills the workspace as far as its size allows, and the workspace scrolls
+    // over the picture and no further (beside a restored record, as far as its last column
+    // clears the record).
+    const QRect window = image()->geometry();
+    const QRect seen = window.intersected(viewport->rect().adjusted(0, 0, -room, 0));
+    QCOMPARE(seen.size(), window.size().boundedTo(viewport->size() - QSize(room, 0)));
+    QCOMPARE(across->minimum(), 0);
+    QCOMPARE(down->minimum(), 0);
+    QCOMPARE(across->maximum(), qMax(0, window.width() + room - viewport->width()));
+    QCOMPARE(down->maximum(), qMax(0, window.height() - viewport->height()));
 }
 
 QTEST_MAIN(tst_Scaled)
