@@ -22,6 +22,7 @@ inline constexpr std::array kOpenable{
     PictureType{"PNG", "*.png"},
     PictureType{"TIFF", "*.tif *.tiff"},
     PictureType{"WebP", "*.webp"},
+    PictureType{"DM3/DM4", "*.dm3 *.dm4"},
 };
 
 // "JPEG", "BMP", ...

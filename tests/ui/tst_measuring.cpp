@@ -139,8 +139,9 @@ void tst_Measuring::openShowsPictureInRulerMode()
     QCOMPARE(m_seams->openDialogs[0].filter,
              QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp|PNG (*.png)|*.png|"
                             "TIFF (*.tif *.tiff)|*.tif;*.tiff|WebP (*.webp)|*.webp|"
-                            "全部图片 (*.jpg *.jpeg *.bmp *.png *.tif *.tiff *.webp)|"
-                            "*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff;*.webp"));
+                            "DM3/DM4 (*.dm3 *.dm4)|*.dm3;*.dm4|"
+                            "全部图片 (*.jpg *.jpeg *.bmp *.png *.tif *.tiff *.webp *.dm3 *.dm4)|"
+                            "*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff;*.webp;*.dm3;*.dm4"));
     QCOMPARE(image()->objectName(), QStringLiteral("frmPic"));
     QCOMPARE(image()->windowTitle(), QStringLiteral("Image"));
     QCOMPARE(image()->pos(), QPoint(0, 0));

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -279,8 +280,14 @@ void tst_OpenPicture::openDialogOffersEveryKindThatOpens()
 
     // A picture named by each pattern opens.
     for (const QString& pattern : everyPattern) {
+        const QString name = m_dir.filePath("sample" + QString(pattern).remove('*'));
+        const int dmVersion = pattern == "*.dm3" ? 3 : pattern == "*.dm4" ? 4 : 0;
         const QString file =
-            Fixtures::writeImage(m_dir.filePath("sample" + QString(pattern).remove('*')), 48, 32);
+            dmVersion ? Fixtures::writePictureFile(
+                            m_dir.path(),
+                            {pattern, QFileInfo(name).fileName(),
+                             Fixtures::dmBytes({Fixtures::dmPicture(7, 48, 32)}, dmVersion, true)})
+                      : Fixtures::writeImage(name, 48, 32);
         RunUnderTest run;
         run.seams.openAnswers << file;
         run.frame->menuOpen->trigger();
