@@ -3,9 +3,12 @@
 # screenshot of each stop:
 #   tools/x11-walk.sh build/release/src/pellisk <output folder> [scale factor]
 # A micrograph-like picture is drawn first (grey noise, dark particles, a scale bar). The walk
-# opens it through the file dialog, restores the instant record, draws the ruler, sets the
-# scale, measures particles at the bottom and at the top of the scrolled workspace, exports the
-# text report (stopping at the question whether to open it) in Chinese, then in English.
+# opens it through the file dialog, looks for the minimised instant record above the picture
+# (also with the workspace scrolled), restores the record, draws the ruler, sets the scale,
+# measures particles at the bottom and at the top of the scrolled workspace, zooms to 3 with the
+# pointer on the picture's lower-left corner, scrolls to the far corner and zooms back to the
+# original size, then opens the report and exports the text report (stopping at the question
+# whether to open it) in Chinese, then in English.
 # Needs xvfb, openbox, xdotool, imagemagick and python3. Not part of the tests.
 set -euo pipefail
 
@@ -52,6 +55,7 @@ convert -size "${W}x${H}" xc:'rgb(178,178,172)' -seed 7 -attenuate 0.6 +noise Ga
     -pointsize 14 -annotate "+110+$((H - 58))" '100 nm' \
     -fill 'rgb(2,4,6)' -draw 'rectangle 0,0 3,3' \
     -fill 'rgb(6,4,2)' -draw "rectangle 0,$((H - 4)) 3,$((H - 1))" \
+    -fill 'rgb(4,6,2)' -draw "rectangle $((W - 4)),$((H - 4)) $((W - 1)),$((H - 1))" \
     -type TrueColor "BMP3:$picture"
 
 # ---- the desktop -------------------------------------------------------------------------
@@ -85,6 +89,29 @@ i = pixels.find(want)
 while i >= 0 and i % 3: i = pixels.find(want, i + 1)
 print(-1, -1) if i < 0 else print((i // 3) % width, (i // 3) // width)
 EOF
+}
+
+# The colour at a point of the screen, in device pixels ("r,g,b").
+colour_at() {
+    import -window root -crop "1x1+$1+$2" -depth 8 "$work/pixel.ppm"
+    python3 - "$work/pixel.ppm" <<'EOF'
+import sys
+data = open(sys.argv[1], 'rb').read()
+print(','.join(str(b) for b in data[-3:]))
+EOF
+}
+
+# A zoom command from the zoom menu, opened by a right click at a point in device pixels. The
+# menu's items are enlarge, reduce, original and the factor (never enabled): Down picks the
+# first enabled item, enlarge below 3; Up the last, original.
+zoom() {
+    local x=$1 y=$2 key=$3
+    xdotool mousemove "$x" "$y"
+    pause 0.2
+    xdotool click 3
+    pause 0.5
+    xdotool key "$key" Return
+    pause 0.5
 }
 
 # A left drag in device pixels, moved in steps as a hand does.
@@ -135,12 +162,33 @@ pause
 xdotool key o
 pause 1.5
 shot 02-open-dialog-zh
+# Its list of file types: JPEG and BMP first, then every other kind that opens and all.
+xdotool key Tab
+pause 0.3
+xdotool key alt+Down
+pause
+shot 02-open-filter
+xdotool key Escape
+pause 0.3
+xdotool key shift+Tab
+pause 0.3
 xdotool type --delay 15 "$picture"
 xdotool key Return
 pause 1.5
 
+# The instant record starts minimised: its bar stands above the picture, in view, also once
+# the workspace has scrolled.
+shot 03-minimised-record
+read -r tx ty < <(find_colour 2,4,6)
+xdotool mousemove $((tx + 200)) $((ty + 200))
+xdotool click --repeat 40 --delay 20 5
+pause
+shot 03-minimised-record-scrolled
+xdotool click --repeat 40 --delay 20 4
+pause
+
 # Report, Instant record: the record restored.
-xdotool key alt+r
+xdotool key --window "$frame" alt+r
 pause
 xdotool key s
 pause
@@ -182,6 +230,31 @@ echo "picture at $ox,$oy after scrolling up"
 measure_visible "$ox" "$oy" 8
 shot 07-measured-top
 
+# Zoom round trip while scrolled. The pointer on the picture's upper-left corner mark: every
+# enlargement keeps that corner under the pointer, up to 3 times the size. Then scrolled to the
+# far corner and back to the original size from the zoom menu opened there: the picture stays
+# in view, the workspace scrolls no further than the picture reaches.
+read -r tx ty < <(find_colour 2,4,6)
+px=$((tx + 1)) py=$((ty + 1))
+echo "under the pointer at zoom 1: $(colour_at "$px" "$py")"
+for _ in 1 2 3 4 5 6 7 8; do zoom "$px" "$py" Down; done
+echo "under the pointer at zoom 3: $(colour_at "$px" "$py")"
+shot 07-zoom-3-corner
+xdotool mousemove 600 500
+xdotool click --repeat 80 --delay 10 7
+xdotool click --repeat 80 --delay 10 5
+pause
+shot 07-zoom-3-far-corner
+zoom 600 500 Up
+shot 07-zoom-back
+read -r cx cy < <(find_colour 4,6,2)
+echo "after zooming back: the picture's lower-right mark at $cx,$cy (-1: out of view)"
+# Back to the top for the rest of the walk.
+xdotool mousemove 600 500
+xdotool click --repeat 80 --delay 10 4
+xdotool click --repeat 80 --delay 10 6
+pause
+
 export_question() {
     local name=$1
     xdotool key --window "$frame" alt+r
@@ -191,6 +264,8 @@ export_question() {
     local report
     report=$(xdotool getactivewindow) # the report is modal: it has the focus
     echo "report window: $(xdotool getwindowname "$report")"
+    import -window "$report" "$out/walk-$tag-report-$name.png"
+    echo "shot: walk-$tag-report-$name.png"
     # The text export button, at its designed place in the report window.
     xdotool mousemove --window "$report" \
         $(awk -v f="$factor" 'BEGIN { printf "%d %d", 244 * f, 292 * f }')

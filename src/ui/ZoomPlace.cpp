@@ -8,7 +8,11 @@ QPoint scrollFor(const Anchor& anchor, float zoom, QRect window, QPoint surfaceO
                  int roomRight, QSize viewport)
 {
     const QPointF point = QPointF(window.topLeft() + surfaceOffset) + anchor.onPicture * zoom;
-    const QPoint wanted = (point - anchor.pointer).toPoint();
+    // A scroll bar that came with the larger picture may now cover the pointer: the point
+    // comes as near to it as the visible area reaches.
+    const QPointF pointer(std::clamp(anchor.pointer.x(), 0.0, qMax(0.0, viewport.width() - 1.0)),
+                          std::clamp(anchor.pointer.y(), 0.0, qMax(0.0, viewport.height() - 1.0)));
+    const QPoint wanted = (point - pointer).toPoint();
     // As far as the workspace reaches: from its origin (or the window's left and top edges,
     // where the user has moved it further out) to the window's far edges.
     const int left = std::min(0, window.left());

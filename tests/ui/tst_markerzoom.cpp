@@ -242,6 +242,9 @@ void tst_MarkerZoom::workspaceScrollRule_data()
     QTest::newRow("beyond the right edge by the record's room")
         << QPointF(100, 100) << QPointF(600, 600) << 2.0f << QRect(0, 0, 1210, 1230) << 187
         << QPoint(397, 530);
+    QTest::newRow("a pointer now under a scroll bar counts at the workspace's edge")
+        << QPointF(500, 705) << QPointF(300, 600) << 2.0f << QRect(0, 0, 1210, 1230) << 0
+        << QPoint(105, 526);
     QTest::newRow("a picture smaller than the workspace does not scroll")
         << QPointF(900, 600) << QPointF(200, 150) << 1.0f << QRect(0, 0, 410, 330) << 0
         << QPoint(0, 0);
