@@ -230,9 +230,6 @@ void tst_CommandLine::programAnswersWithoutADisplay_data()
 
 void tst_CommandLine::programAnswersWithoutADisplay()
 {
-#ifdef Q_OS_WIN
-    QSKIP("a Windows GUI program has no standard streams to read");
-#endif
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
@@ -255,9 +252,6 @@ void tst_CommandLine::programAnswersWithoutADisplay()
 
 void tst_CommandLine::programSaysWhichNamesItIgnored()
 {
-#ifdef Q_OS_WIN
-    QSKIP("a Windows GUI program has no standard streams to read");
-#endif
     QProcess program;
     QProcessEnvironment env = withoutDisplay();
     env.insert("QT_QPA_PLATFORM", "offscreen");
