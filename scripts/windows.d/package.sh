@@ -20,6 +20,9 @@ pellisk_build() {
         -DCMAKE_BUILD_TYPE=Release -DPELLISK_BUILD_BENCH=OFF \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows.d/wine-run" >/dev/null
     cmake --build "$build" -j "$JOBS"
+    # The tests find Qt's Chinese catalogue as the zip does, through a qt.conf beside them.
+    printf '[Paths]\r\nPrefix = Z:%s\r\nTranslations = Z:%s\r\n' "$QT_WIN" "$QT_TRANSLATIONS" \
+        >"$build/tests/qt.conf"
 }
 
 # The portable folder: everything pellisk.exe needs beside it, found through qt.conf.

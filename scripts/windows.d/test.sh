@@ -129,6 +129,29 @@ print(-1, -1) if i < 0 else print((i // 3) % width, (i // 3) // width)
 EOF
 }
 
+# The installer's first page in each language, chosen in its language dialog; then cancelled.
+wine_installer_pages() {
+    local setup=$1 version=$2 lang pid
+    for lang in zh en; do
+        "$WINE_RUN" "$setup" >/dev/null 2>&1 &
+        pid=$!
+        timeout 60 xdotool search --sync --onlyvisible --name 'Installer Language' >/dev/null ||
+            { echo "no language dialog" >&2; kill "$pid"; return 1; }
+        walk_pause 0.5
+        [ "$lang" = en ] && xdotool key e
+        xdotool key Return
+        local title="Pellisk $version 安装"
+        [ "$lang" = en ] && title="Pellisk $version Setup"
+        timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null ||
+            { echo "no installer window titled $title" >&2; kill "$pid"; return 1; }
+        walk_pause 1
+        walk_shot "installer-$lang"
+        kill "$pid"
+        wait "$pid" 2>/dev/null || true
+        wine_wait
+    done
+}
+
 wine_installer() {
     local version setup
     version=$(pellisk_version)
@@ -139,6 +162,9 @@ wine_installer() {
         wine_uninstall || return 1
     fi
     wine_registry_keys >"$OUT/shots/registry-before.txt"
+
+    say "0. the installer's pages in Chinese and in English"
+    wine_installer_pages "$setup" "$version" || return 1
 
     say "1. silent install"
     "$WINE_RUN" "$setup" /S || { echo "the installer failed" >&2; return 1; }
