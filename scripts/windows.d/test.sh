@@ -64,7 +64,23 @@ wine_suite() {
 }
 
 wine_windows_platform() {
-    PELLISK_WINE_QPA=windows wine_ctest "$OUT/test-windows-platform.log" -L window
+    local rc=0
+    PELLISK_WINE_QPA=windows wine_ctest "$OUT/test-windows-platform.log" -L window || rc=1
+    # A screen that Windows itself scales by 150 % (its display setting, 144 dots an inch): the
+    # measuring desk's rules once more, at the ratio Qt takes from the system.
+    say "the scaled measuring desk on a screen Windows scales by 150 %"
+    wine_dpi 144
+    PELLISK_WINE_QPA=windows PELLISK_SCREEN_SCALE=1.5 \
+        wine_ctest "$OUT/test-windows-150.log" -R '^tst_scaled_x1$' || rc=1
+    wine_dpi 96
+    return $rc
+}
+
+# Windows' screen scale, as its display settings store it.
+wine_dpi() {
+    "$WINE_RUN" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+        >/dev/null 2>&1
+    wine_wait
 }
 
 wine_hostile() {
