@@ -1,4 +1,6 @@
 #include "core/CommandLine.h"
+#include "platform/ChineseFonts.h"
+#include "platform/Console.h"
 #include "ui/Pictures.h"
 #include "ui/frmMain.h"
 
@@ -11,6 +13,7 @@ int main(int argc, char* argv[])
     // --help, --version and usage errors are answered before QApplication connects to a display.
     const CommandLine::Request early = CommandLine::parse(CommandLine::fromArgv(argc, argv));
     if (early.action != CommandLine::Action::Run) {
+        platform::useParentConsole();
         std::fputs(qPrintable(early.output), stdout);
         std::fputs(qPrintable(early.errors), stderr);
         return early.exitCode;
@@ -20,13 +23,17 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Pellisk"));
     QApplication::setDesktopFileName(QStringLiteral("pellisk"));
     QApplication::setWindowIcon(Pictures::programIcon());
+    platform::useChineseFonts();
     frmMain frame;
     frame.show();
 
     // Parsed again from the application's own list: Qt's options are gone from it, and on
     // Windows only it carries names outside the local code page whole.
     const CommandLine::Request request = CommandLine::parse(QCoreApplication::arguments());
-    std::fputs(qPrintable(request.errors), stderr);
+    if (!request.errors.isEmpty()) {
+        platform::useParentConsole();
+        std::fputs(qPrintable(request.errors), stderr);
+    }
     if (!request.picture.isEmpty()) {
         // Once the frame is on screen, so that a load message stands over it.
         QTimer::singleShot(0, &frame,

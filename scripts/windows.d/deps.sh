@@ -1,11 +1,14 @@
 # Installs what the Windows build needs: the MinGW-w64 compilers, Debian's Qt as host tools,
-# Wine to run the result, NSIS for the installer, and a deb-src entry for Qt's sources.
+# Wine to run the result, NSIS for the installer, and a deb-src entry for Qt's sources; for the
+# tests, an X server with a window manager, the tools that walk and photograph it, and the
+# Chinese locale that Wine takes its code page from.
 # Sourced by scripts/windows.
 
 windows_deps() {
     "$ROOT/scripts/install-deps"
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                    wine64 nsis zip unzip dpkg-dev xvfb xauth qt6-translations-l10n)
+                    wine64 nsis zip unzip dpkg-dev xvfb xauth qt6-translations-l10n
+                    openbox xdotool x11-utils imagemagick python3 locales fonts-wqy-microhei)
     local missing=() p sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     for p in "${packages[@]}"; do
@@ -28,5 +31,9 @@ windows_deps() {
         $sudo apt-get update -qq
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
             "${missing[@]}" >/dev/null
+    fi
+    if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+        say "making the locale zh_CN.UTF-8"
+        $sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
     fi
 }

@@ -1,10 +1,9 @@
 #include "platform/QtSeams.h"
 
-#include <QDesktopServices>
+#include "platform/TextEditor.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProcess>
-#include <QUrl>
 
 namespace platform {
 
@@ -35,14 +34,6 @@ QString QtSeams::saveFileName(QWidget* parent, const QString& title, const QStri
                                         QFileDialog::DontConfirmOverwrite);
 }
 
-bool QtSeams::openInTextEditor(const QString& path)
-{
-#ifdef Q_OS_WIN
-    // The path is one argument of its own, never part of a command line to be split.
-    return QProcess::startDetached(QStringLiteral("notepad.exe"), {path});
-#else
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-#endif
-}
+bool QtSeams::openInTextEditor(const QString& path) { return startTextEditor(path); }
 
 } // namespace platform

@@ -25,7 +25,7 @@ QString creditLine()
     return QStringLiteral("*****  Measured with Pellisk, free particle sizer  *****").left(56);
 }
 
-QByteArray buildTextReport(const TextReportInput& in)
+QString buildTextReport(const TextReportInput& in)
 {
     QStringList lines;
     lines << versionLine() << kStars56
@@ -44,8 +44,8 @@ QByteArray buildTextReport(const TextReportInput& in)
         lines << g.join(kTab);
     lines << kStars56 << creditLine();
 
-    QByteArray out;
+    QString out;
     for (const QString& line : lines)
-        out += line.toLatin1() + "\r\n";
+        out += line + QStringLiteral("\r\n");
     return out;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// The exported text report: tab-separated, CR LF after every line, ASCII.
+// The exported text report: tab-separated, CR LF after every line, ASCII. The export writes it
+// in the system's code page, which leaves ASCII as it is.
 struct TextReportInput {
     QString unit;
     QString countText;
@@ -16,7 +16,7 @@ struct TextReportInput {
     QList<QStringList> groups;    // the four column texts of the group table, in table order
 };
 
-QByteArray buildTextReport(const TextReportInput& input);
+QString buildTextReport(const TextReportInput& input);
 
 // The last line: five asterisks, the credit, five asterisks; as wide as the asterisk lines.
 QString creditLine();

@@ -1,6 +1,7 @@
 #include "ui/ReportExport.h"
 
 #include "core/Module1.h"
+#include "platform/CodePage.h"
 #include "platform/ListView.h"
 #include "platform/PictureExport.h"
 #include "platform/Seams.h"
@@ -9,6 +10,7 @@
 #include "ui/Texts.h"
 #include "ui/frmReport.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 
@@ -46,6 +48,10 @@ TextReportInput collect(frmReport* report, const platform::ListView* records)
     return in;
 }
 
+// A chosen file's name as the user typed and saw it: Qt hands names over with "/", which on
+// Windows stands where the user wrote "\".
+QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
 } // namespace
 
 void exportText(frmReport* report, const platform::ListView* records)
@@ -55,13 +61,14 @@ void exportText(frmReport* report, const platform::ListView* records)
                              Texts::pick("文本文件(*.txt)|*.txt", "Text file(*.txt)|*.txt"));
     if (path.isEmpty())
         return;
-    if (!platform::writeWholeFile(path, buildTextReport(collect(report, records)))) {
+    const QByteArray text = platform::toSystemCodePage(buildTextReport(collect(report, records)));
+    if (!platform::writeWholeFile(path, text)) {
         showTextExportError(report);
         return;
     }
     const auto answer = seams().message(
         report, MessageIcon::Question, MessageButtons::YesNo, Texts::prompt(),
-        Texts::pick("所有报告已导出为 ", "All reports have been outputed as ") + path +
+        Texts::pick("所有报告已导出为 ", "All reports have been outputed as ") + shownPath(path) +
             QStringLiteral("\r\n") + Texts::pick("是否需要立刻查看?", "View now?"));
     if (answer == platform::MessageAnswer::Yes && !seams().openInTextEditor(path))
         showTextExportError(report);
@@ -80,13 +87,13 @@ void exportImage(QWidget* parent, const QImage& histogram)
                         Texts::pick("柱状图导出失败, 请检查文件路径、写入权限和磁盘空间: ",
                                     "The column diagram could not be saved; please check the "
                                     "path, the write permission and the free disk space: ") +
-                            path);
+                            shownPath(path));
         return;
     }
     seams().message(parent, MessageIcon::Information, MessageButtons::Ok, Texts::prompt(),
                     isEnglish() ? QStringLiteral("The column diagram has been outputed as ") +
-                                      path + QStringLiteral(" .")
-                                : QStringLiteral("柱状图已导出为 ") + path);
+                                      shownPath(path) + QStringLiteral(" .")
+                                : QStringLiteral("柱状图已导出为 ") + shownPath(path));
 }
 
 } // namespace ReportExport

@@ -232,9 +232,6 @@ void tst_CommandLine::programAnswersWithoutADisplay_data()
 
 void tst_CommandLine::programAnswersWithoutADisplay()
 {
-#ifdef Q_OS_WIN
-    QSKIP("a Windows GUI program has no standard streams to read");
-#endif
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
@@ -257,9 +254,6 @@ void tst_CommandLine::programAnswersWithoutADisplay()
 
 void tst_CommandLine::programSaysWhichNamesItIgnored()
 {
-#ifdef Q_OS_WIN
-    QSKIP("a Windows GUI program has no standard streams to read");
-#endif
     QProcess program;
     QProcessEnvironment env = withoutDisplay();
     env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -311,6 +311,11 @@ void tst_PictureIntake::refusesWhatIsNotARegularFile_data()
     QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QTest::newRow("a named pipe with no writer") << pipe;
     QTest::newRow("a device that never ends") << QStringLiteral("/dev/zero");
+#elif defined(Q_OS_WIN)
+    const QString pipe = Fixtures::silentNamedPipe(QStringLiteral("intake.jpg"));
+    QVERIFY(!pipe.isEmpty());
+    QTest::newRow("a named pipe with no writer") << pipe;
+    QTest::newRow("a device") << QStringLiteral("NUL");
 #endif
 }
 

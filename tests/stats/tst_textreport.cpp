@@ -65,10 +65,10 @@ void tst_TextReport::workedExampleByteForByte()
                                 "6.5-7\t6.75\t0\t0.00%\r\n"
                                 "********************************************************\r\n" +
                                 creditLine().toLatin1() + "\r\n";
-    const QByteArray report = buildTextReport(
+    const QString report = buildTextReport(
         inputFor({"2.50", "3.00", "3.20", "3.50", "4.00", "4.40", "4.80", "5.00", "5.50", "6.20"},
                  QStringLiteral("nm")));
-    QCOMPARE(report, expected);
+    QCOMPARE(report, QString::fromLatin1(expected));
     QCOMPARE(report.count("\r\n"), 32);
 }
 
@@ -85,7 +85,7 @@ void tst_TextReport::lineCountAndTrailingTabs()
     QStringList sizes;
     for (int i = 0; i < particles; ++i)
         sizes << QString::number(1 + i * 0.25, 'f', 2);
-    const QByteArray report = buildTextReport(inputFor(sizes, QStringLiteral("mm")));
+    const QByteArray report = buildTextReport(inputFor(sizes, QStringLiteral("mm"))).toUtf8();
     QVERIFY(report.endsWith("\r\n"));
     const QList<QByteArray> lines = report.chopped(1).split('\n');
     QCOMPARE(lines.size(), 22 + particles);

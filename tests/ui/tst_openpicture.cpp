@@ -81,6 +81,11 @@ void tst_OpenPicture::refusedFilesGiveTheLoadMessage_data()
     QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QTest::newRow("a named pipe called pipe.jpg") << pipe;
     QTest::newRow("a device") << QStringLiteral("/dev/zero");
+#elif defined(Q_OS_WIN)
+    const QString pipe = Fixtures::silentNamedPipe(QStringLiteral("open.jpg"));
+    QVERIFY(!pipe.isEmpty());
+    QTest::newRow("a named pipe called open.jpg") << pipe;
+    QTest::newRow("a device") << QStringLiteral("NUL");
 #endif
 }
 

@@ -243,8 +243,8 @@ void tst_Report::textExport()
     QCOMPARE(m_seams->saveDialogs[0].filter, QStringLiteral("Text file(*.txt)|*.txt"));
     QCOMPARE(m_seams->messages.size(), 1);
     QCOMPARE(m_seams->messages[0].icon, platform::MessageIcon::Question);
-    QCOMPARE(m_seams->messages[0].text,
-             "All reports have been outputed as " + path + "\r\nView now?");
+    QCOMPARE(m_seams->messages[0].text, "All reports have been outputed as " +
+                                            QDir::toNativeSeparators(path) + "\r\nView now?");
     QCOMPARE(m_seams->editorOpened, QStringList{path});
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -364,7 +364,7 @@ void tst_Report::imageExport()
                  ? QStringLiteral("BMP pattern(*.bmp)|*.bmp|JPEG pattern(*.jpg)|*.jpg")
                  : QStringLiteral("BMP格式(*.bmp)|*.bmp|JPEG格式(*.jpg)|*.jpg"));
     QCOMPARE(m_seams->messages.size(), 2); // cancel says nothing
-    QCOMPARE(m_seams->messages[0].text, confirmation.arg(path));
+    QCOMPARE(m_seams->messages[0].text, confirmation.arg(QDir::toNativeSeparators(path)));
     QCOMPARE(m_seams->messages[0].icon, platform::MessageIcon::Information);
     QCOMPARE(m_seams->messages[1].icon, platform::MessageIcon::Warning);
     QCOMPARE(m_seams->messages[1].title, language == "Eng" ? QString("Prompt") : QString("提示"));

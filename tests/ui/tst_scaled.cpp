@@ -107,10 +107,14 @@ QList<int> span(int first, int count)
 
 void tst_Scaled::initTestCase()
 {
-    // A factor that did not take would turn every test below into one at factor 1.
+    // A factor that did not take would turn every test below into one at factor 1. A screen
+    // scaled by the system (Windows' display setting of 150 %, PELLISK_SCREEN_SCALE=1.5)
+    // multiplies it.
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     QVERIFY2(!factor.isEmpty(), "run with QT_SCALE_FACTOR set");
-    QCOMPARE(qApp->devicePixelRatio(), factor.toDouble());
+    const QByteArray screen = qgetenv("PELLISK_SCREEN_SCALE");
+    QCOMPARE(qApp->devicePixelRatio(),
+             factor.toDouble() * (screen.isEmpty() ? 1 : screen.toDouble()));
     QLocale::setDefault(QLocale::c());
 }
 

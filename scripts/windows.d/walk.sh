@@ -1,0 +1,136 @@
+# The installed program walked as a user does, with screenshots (scripts/windows --test, step
+# 3 of the installer): the picture opened from "Open with" is measured (ruler, scale, twelve
+# particles), the report is viewed and exported and Notepad shows the export; then the same in
+# English. Sourced by scripts/windows; expects OUT, the X server of test.sh and the helpers
+# there. Screenshots go to build/windows/shots/.
+
+# The particles of wine_user_picture, "x y r" in picture pixels.
+WALK_PARTICLES="120 110 18
+260 120 24
+400 100 14
+540 130 30
+690 110 20
+130 280 26
+280 300 16
+430 290 22
+590 300 34
+750 280 12
+160 450 20
+330 460 28
+500 450 18
+680 460 24"
+
+wine_walk_picture() {
+    local file=$1 draw=() x y r
+    while read -r x y r; do
+        draw+=(-draw "ellipse $x,$y $r,$((r * 9 / 10)) 0,360")
+    done <<<"$WALK_PARTICLES"
+    "$IMCONVERT" -size 900x640 xc:'rgb(178,178,172)' -seed 7 -attenuate 0.6 +noise Gaussian \
+        -fill 'rgb(62,62,66)' "${draw[@]}" -blur 0x0.8 \
+        -fill white -draw 'rectangle 40,590 239,597' -pointsize 14 -annotate +110+582 '100 nm' \
+        -fill 'rgb(2,4,6)' -draw 'rectangle 0,0 3,3' -type TrueColor "BMP3:$file"
+}
+
+walk_pause() { sleep "${1:-0.8}"; }
+
+walk_shot() {
+    "$IMIMPORT" -window root "$OUT/shots/wine-$1.png"
+    echo "    shot: build/windows/shots/wine-$1.png"
+}
+
+walk_drag() {
+    local x1=$1 y1=$2 x2=$3 y2=$4 s
+    xdotool mousemove "$x1" "$y1"
+    walk_pause 0.2
+    xdotool mousedown 1
+    for s in 1 2 3 4 5; do
+        xdotool mousemove $((x1 + (x2 - x1) * s / 5)) $((y1 + (y2 - y1) * s / 5))
+        walk_pause 0.08
+    done
+    xdotool mouseup 1
+    walk_pause 0.3
+}
+
+# The window of the program that has the focus, once its title matches $1.
+walk_window() {
+    local i w
+    for i in $(seq 40); do
+        w=$(xdotool getactivewindow 2>/dev/null || true)
+        if [ -n "$w" ] && xdotool getwindowname "$w" 2>/dev/null | grep -qE "$1"; then
+            echo "$w"
+            return
+        fi
+        sleep 0.25
+    done
+    echo "no window titled $1 came up" >&2
+    return 1
+}
+
+# Report, View reports; the export of the text report; Notepad on it; both closed again.
+walk_report() {
+    local lang=$1 title=$2 frame=$3
+    xdotool key --window "$frame" alt+r
+    walk_pause
+    xdotool key v
+    local report
+    report=$(walk_window "$title") || return 1
+    walk_pause 1.5
+    walk_shot "report-$lang"
+    # The text export button at its designed place in the report window.
+    xdotool mousemove --window "$report" 244 292
+    walk_pause 0.3
+    xdotool click 1
+    walk_pause 2
+    walk_shot "save-dialog-$lang"
+    xdotool type --delay 20 "C:\\users\\Public\\测量 数据\\report-$lang.txt"
+    walk_pause 0.3
+    xdotool key Return
+    walk_pause 2
+    walk_shot "question-$lang"
+    xdotool key Return # Yes: open it in the text editor
+    local notepad
+    notepad=$(walk_window "report-$lang") || return 1
+    walk_pause 1.5
+    walk_shot "notepad-$lang"
+    xdotool key --window "$notepad" alt+F4
+    walk_pause 1
+    xdotool windowactivate --sync "$report" 2>/dev/null || true
+    xdotool key --window "$report" alt+F4
+    walk_pause 1
+}
+
+wine_walk() {
+    local frame ox oy x y r
+    frame=$(walk_window 'Vaskelin') || return 1
+    walk_pause 1
+    read -r ox oy < <(wine_find_colour 2,4,6)
+    echo "    the picture's corner is at $ox,$oy"
+    walk_drag $((ox + 40)) $((oy + 593)) $((ox + 239)) $((oy + 593))
+    # Set, Scale: 100 (nm) in the length box, OK.
+    xdotool key --window "$frame" alt+t
+    walk_pause
+    xdotool key s
+    walk_window '设置标尺|Set scale' >/dev/null || return 1
+    walk_pause
+    xdotool type --delay 40 100
+    walk_pause 0.3
+    xdotool key Return
+    walk_pause
+    while read -r x y r; do
+        walk_drag $((ox + x - r)) $((oy + y)) $((ox + x + r)) $((oy + y))
+    done <<<"$WALK_PARTICLES"
+    # Report, Instant record: the record restored beside the picture.
+    xdotool key --window "$frame" alt+r
+    walk_pause
+    xdotool key s
+    walk_pause 1.5
+    walk_shot "measured-zh"
+    walk_report zh '查看报告' "$frame" || return 1
+    # Language, English.
+    xdotool key --window "$frame" alt+l
+    walk_pause
+    xdotool key e
+    walk_pause 1.5
+    walk_shot "measured-en"
+    walk_report en 'View reports' "$frame" || return 1
+}
