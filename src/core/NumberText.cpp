@@ -33,8 +33,10 @@ std::string roundedDigits(double magnitude, int decimals)
     }
     const std::size_t intDigits = kept.size() - decimals;
     std::string result = kept.substr(0, intDigits);
-    if (decimals > 0)
-        result += "." + kept.substr(intDigits);
+    if (decimals > 0) {
+        result += '.';
+        result.append(kept, intDigits);
+    }
     return result;
 }
 
