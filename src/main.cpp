@@ -33,6 +33,7 @@ int main(int argc, char* argv[])
     if (!request.errors.isEmpty()) {
         platform::useParentConsole();
         std::fputs(qPrintable(request.errors), stderr);
+        std::fflush(stderr); // Windows' C library buffers stderr when it is a pipe
     }
     if (!request.picture.isEmpty()) {
         // Once the frame is on screen, so that a load message stands over it.

@@ -213,6 +213,12 @@ QProcessEnvironment withoutDisplay()
     return env;
 }
 
+// What the program wrote, with Windows' console line ends read as "\n".
+QString consoleText(const QByteArray& written)
+{
+    return QString::fromLocal8Bit(written).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 } // namespace
 
 void tst_CommandLine::programAnswersWithoutADisplay_data()
@@ -240,8 +246,8 @@ void tst_CommandLine::programAnswersWithoutADisplay()
     program.setProcessEnvironment(withoutDisplay());
     program.start(QStringLiteral(PELLISK_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    const QString out = consoleText(program.readAllStandardOutput());
+    const QString err = consoleText(program.readAllStandardError());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
     QVERIFY2(output.isEmpty() ? out.isEmpty() : out.startsWith(output), qPrintable(out));
@@ -260,10 +266,11 @@ void tst_CommandLine::programSaysWhichNamesItIgnored()
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(PELLISK_PROGRAM), {"-platform", "offscreen", m_good, m_other});
     QVERIFY(program.waitForStarted());
-    const QByteArray expected =
-        "pellisk: opens one picture at a time; ignored: '" + m_other.toLocal8Bit() + "'\n";
+    const QString expected =
+        "pellisk: opens one picture at a time; ignored: '" + m_other + "'\n";
     QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains(expected), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        consoleText(err += program.readAllStandardError()).contains(expected), 60000);
     QCOMPARE(program.state(), QProcess::Running); // the picture opened, the frame waits for use
     program.kill();
     program.waitForFinished();
