@@ -8,7 +8,7 @@ windows_deps() {
     "$ROOT/scripts/install-deps"
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                     wine64 nsis zip unzip dpkg-dev xvfb xauth qt6-translations-l10n
-                    openbox xdotool x11-utils imagemagick python3 locales fonts-wqy-microhei)
+                    openbox xdotool xclip x11-utils imagemagick python3 locales fonts-wqy-microhei)
     local missing=() p sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     for p in "${packages[@]}"; do

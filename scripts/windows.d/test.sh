@@ -33,12 +33,18 @@ wine_print_exclusions() {
     grep -v '^#' "$EXCLUSIONS" | grep -v '^\s*$' | sed 's/^/    /'
 }
 
+# Skips that every system makes, Linux too: the test runs this function in a copy of itself
+# and checks that it passed there.
+SKIPS_EVERYWHERE='^tst_ReportsFolder::reportAndExportsWithoutTheFolder$'
+
 # Every skip in a verbose ctest log must be listed with its cause; an unlisted one fails.
 wine_check_skips() {
     local log=$1 bad=0 line name
     while read -r line; do
         name=$(sed -E 's/^SKIP +: ([^(]*)\(.*/\1/' <<<"$line")
-        if grep -q "^$name " "$EXCLUSIONS"; then
+        if grep -qE "$SKIPS_EVERYWHERE" <<<"$name"; then
+            echo "    skipped here, run in its copy: $line"
+        elif grep -q "^$name " "$EXCLUSIONS"; then
             echo "    skipped as listed: $line"
         else
             echo "    SKIPPED WITHOUT A LISTED CAUSE: $line" >&2
@@ -99,10 +105,16 @@ wine_registry_keys() {
     sed -n 's/^\[\(.*\)\] [0-9]*$/\1/p' "$PELLISK_WINEPREFIX"/{system,user}.reg | sort -u
 }
 
+# The text of the value that `reg query` printed. Its other words are in the code page of Wine's
+# locale (the default value's name is "(默认)" in GBK), so the line is read as bytes.
+wine_reg_text() {
+    LC_ALL=C sed -n 's/.*REG_SZ *//p' | tr -d '\r'
+}
+
 wine_uninstall() {
     local quiet
     quiet=$("$WINE_RUN" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pellisk' \
-        /v QuietUninstallString 2>/dev/null | sed -n 's/.*REG_SZ *//p' | tr -d '\r')
+        /v QuietUninstallString 2>/dev/null | wine_reg_text)
     [ -n "$quiet" ] || { echo "no QuietUninstallString in the uninstall entry" >&2; return 1; }
     # The command line as Windows' list of programs runs it: a quoted program and /S.
     local program=${quiet#\"}
@@ -145,20 +157,31 @@ print(-1, -1) if i < 0 else print((i // 3) % width, (i // 3) // width)
 EOF
 }
 
+# Waits up to a minute for a visible window whose title matches $1. xdotool's own --sync wait
+# gives up with an X error when a window goes away while it looks, as Wine's do at start.
+wine_await_window() {
+    local i
+    for i in $(seq 240); do
+        [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
 # The installer's first page in each language, chosen in its language dialog; then cancelled.
 wine_installer_pages() {
     local setup=$1 version=$2 lang pid
     for lang in zh en; do
         "$WINE_RUN" "$setup" >/dev/null 2>&1 &
         pid=$!
-        timeout 60 xdotool search --sync --onlyvisible --name 'Installer Language' >/dev/null ||
+        wine_await_window 'Installer Language' ||
             { echo "no language dialog" >&2; kill "$pid"; return 1; }
         walk_pause 0.5
         [ "$lang" = en ] && xdotool key e
         xdotool key Return
         local title="Pellisk $version 安装"
         [ "$lang" = en ] && title="Pellisk $version Setup"
-        timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null ||
+        wine_await_window "^$title\$" ||
             { echo "no installer window titled $title" >&2; kill "$pid"; return 1; }
         walk_pause 1
         walk_shot "installer-$lang"
@@ -205,14 +228,14 @@ wine_installer() {
     local picture command
     picture=$(wine_user_picture)
     command=$("$WINE_RUN" reg query 'HKLM\Software\Classes\Pellisk.Picture\shell\open\command' /ve |
-        sed -n 's/.*REG_SZ *//p' | tr -d '\r')
+        wine_reg_text)
     echo "    $command"
     local program=${command#\"}
     program=${program%%\"*}
     [ "$command" = "\"$program\" \"%1\"" ] || { echo "unexpected: $command" >&2; return 1; }
     "$WINE_RUN" "$program" "$picture" >"$OUT/shots/pellisk.log" 2>&1 &
     local app=$! x y
-    xdotool search --sync --onlyvisible --name 'Vaskelin' >/dev/null
+    wine_await_window 'Vaskelin' || { echo "Pellisk's window did not come up" >&2; return 1; }
     for _ in $(seq 60); do
         read -r x y < <(wine_find_colour 2,4,6)
         [ "$x" -ge 0 ] && break

@@ -38,6 +38,23 @@ walk_shot() {
     echo "    shot: build/windows/shots/wine-$1.png"
 }
 
+# Keys typed into a window, brought to the front first: Wine takes keys from the X server's
+# input, as a user types them, not ones sent to a window that is not active.
+walk_keys() {
+    local window=$1
+    shift
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    walk_pause 0.3
+    xdotool key "$@"
+}
+
+# Text put on the clipboard and pasted over whatever the focused box holds.
+walk_paste() {
+    printf '%s' "$1" | xclip -selection clipboard
+    walk_pause 0.3
+    xdotool key ctrl+a ctrl+v
+}
+
 walk_drag() {
     local x1=$1 y1=$2 x2=$3 y2=$4 s
     xdotool mousemove "$x1" "$y1"
@@ -69,7 +86,7 @@ walk_window() {
 # Report, View reports; the export of the text report; Notepad on it; both closed again.
 walk_report() {
     local lang=$1 title=$2 frame=$3
-    xdotool key --window "$frame" alt+r
+    walk_keys "$frame" alt+r
     walk_pause
     xdotool key v
     local report
@@ -82,7 +99,8 @@ walk_report() {
     xdotool click 1
     walk_pause 2
     walk_shot "save-dialog-$lang"
-    xdotool type --delay 20 "C:\\users\\Public\\测量 数据\\report-$lang.txt"
+    # Pasted, as xdotool cannot type Chinese into Wine reliably: Wine hands X's clipboard on.
+    walk_paste "C:\\users\\Public\\测量 数据\\report-$lang.txt"
     walk_pause 0.3
     xdotool key Return
     walk_pause 2
@@ -92,22 +110,26 @@ walk_report() {
     notepad=$(walk_window "report-$lang") || return 1
     walk_pause 1.5
     walk_shot "notepad-$lang"
-    xdotool key --window "$notepad" alt+F4
+    local saved="$PELLISK_WINEPREFIX/drive_c/users/Public/测量 数据/report-$lang.txt"
+    grep -q 'Statistical report' "$saved" ||
+        { echo "the export is not in the folder with the Chinese name" >&2; return 1; }
+    echo "    exported: $(wc -c <"$saved") bytes, $(grep -c $'\r$' "$saved") lines ending CR LF"
+    walk_keys "$notepad" alt+F4
     walk_pause 1
-    xdotool windowactivate --sync "$report" 2>/dev/null || true
-    xdotool key --window "$report" alt+F4
+    walk_keys "$report" alt+F4
     walk_pause 1
 }
 
 wine_walk() {
     local frame ox oy x y r
+    rm -f "$PELLISK_WINEPREFIX/drive_c/users/Public/测量 数据"/report-*.txt
     frame=$(walk_window 'Vaskelin') || return 1
     walk_pause 1
     read -r ox oy < <(wine_find_colour 2,4,6)
     echo "    the picture's corner is at $ox,$oy"
     walk_drag $((ox + 40)) $((oy + 593)) $((ox + 239)) $((oy + 593))
     # Set, Scale: 100 (nm) in the length box, OK.
-    xdotool key --window "$frame" alt+t
+    walk_keys "$frame" alt+t
     walk_pause
     xdotool key s
     walk_window '设置标尺|Set scale' >/dev/null || return 1
@@ -120,14 +142,14 @@ wine_walk() {
         walk_drag $((ox + x - r)) $((oy + y)) $((ox + x + r)) $((oy + y))
     done <<<"$WALK_PARTICLES"
     # Report, Instant record: the record restored beside the picture.
-    xdotool key --window "$frame" alt+r
+    walk_keys "$frame" alt+r
     walk_pause
     xdotool key s
     walk_pause 1.5
     walk_shot "measured-zh"
     walk_report zh '查看报告' "$frame" || return 1
     # Language, English.
-    xdotool key --window "$frame" alt+l
+    walk_keys "$frame" alt+l
     walk_pause
     xdotool key e
     walk_pause 1.5

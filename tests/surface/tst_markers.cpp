@@ -6,6 +6,7 @@
 #include "surface/TextAdvances.h"
 #include "surface/ZoomLog.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScreen>
@@ -174,6 +175,14 @@ void tst_Markers::advancesAreTheFontsAdvances()
 
 namespace {
 
+// Windows' font engine blends text its own way (its smoothing gamma, ClearType's coloured
+// edges), which the fast copy of grey coverage does not reproduce: there the blitter's own
+// check hands every label to the painter, and only the pictures can be compared.
+bool fastLabelsExpected()
+{
+    return QGuiApplication::platformName() != QLatin1String("windows");
+}
+
 // A background of every colour, opaque, so that each coverage meets many pixel values.
 QImage noise(QSize size, QImage::Format format, qreal ratio)
 {
@@ -285,7 +294,8 @@ void tst_Markers::labelsLookAsTheirTextDrawn()
         glyphs.finish(p);
     }
     QCOMPARE(batched, alone);
-    QCOMPARE(glyphs.directGlyphs() > 0, direct);
+    if (fastLabelsExpected())
+        QCOMPARE(glyphs.directGlyphs() > 0, direct);
 }
 
 // The surface's labels, drawn straight into the window's picture, look as the painter draws
@@ -316,7 +326,8 @@ void tst_Markers::surfaceLabelsLookAsThePainterDrawsThem()
     };
     const qint64 before = s->labelGlyphs().directGlyphs();
     const QImage drawnDirectly = render(true);
-    QCOMPARE(s->labelGlyphs().directGlyphs() > before, direct);
+    if (fastLabelsExpected())
+        QCOMPARE(s->labelGlyphs().directGlyphs() > before, direct);
     QCOMPARE(drawnDirectly, render(false));
 }
 
@@ -344,7 +355,8 @@ void tst_Markers::windowShowsTheLabelsThePainterDraws()
     const qint64 before = s->labelGlyphs().directGlyphs();
     const QImage drawnDirectly = shown(s, true);
     const qreal ratio = window.devicePixelRatio();
-    QCOMPARE(s->labelGlyphs().directGlyphs() > before, ratio == 1 || ratio == 2);
+    if (fastLabelsExpected())
+        QCOMPARE(s->labelGlyphs().directGlyphs() > before, ratio == 1 || ratio == 2);
     QCOMPARE(drawnDirectly, byThePainter);
 }
 

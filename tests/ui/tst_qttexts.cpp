@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -146,6 +147,8 @@ void tst_QtTexts::fileDialogFollowsTheLanguage()
     QFETCH(QStringList, languages);
     QFETCH(QString, lookIn);
     QFETCH(QString, cancel);
+    if (QGuiApplication::platformName() == QLatin1String("windows"))
+        QSKIP("Windows shows its own file dialog, in the language of Windows");
     choose(languages);
     QString seenLookIn, seenCancel;
     TestSupport::whenModal([&](QWidget* w) {
