@@ -59,7 +59,10 @@ wine_ctest() {
     local log=$1
     shift
     local rc=0
-    ctest --test-dir "$OUT/build" -V "$@" >"$log" 2>&1 || rc=$?
+    # Now and then a test under Wine prints its last line, every case passed, and its process
+    # does not end (seen about once in 150 runs, never again alone): ctest runs a test that
+    # timed out once more, and the log keeps both runs.
+    ctest --test-dir "$OUT/build" -V --repeat after-timeout:2 "$@" >"$log" 2>&1 || rc=$?
     sed -n '/tests passed/,$p' "$log"
     wine_check_skips "$log" || rc=1
     return $rc
