@@ -96,6 +96,41 @@ wine_hostile() {
     wine_ctest "$OUT/test-hostile.log" -R "$HOSTILE_TESTS"
 }
 
+# ---- the portable zip, unpacked on a USB stick --------------------------------------------
+
+wine_portable() {
+    local version name stick
+    version=$(pellisk_version)
+    name=pellisk-$version-windows-x64
+    # A folder of our own as drive E:, the letter a stick gets.
+    stick=$OUT/usb-stick
+    rm -rf "$stick" "$PELLISK_WINEPREFIX/dosdevices/e:"
+    mkdir -p "$stick"
+    ln -s "$stick" "$PELLISK_WINEPREFIX/dosdevices/e:"
+    unzip -q "$OUT/$name.zip" -d "$stick"
+    local program="E:\\$name\\pellisk.exe" shown
+    shown=$(PELLISK_WINE_BARE=1 "$WINE_RUN" "$program" --version | tr -d '\r')
+    echo "    E:\\$name\\pellisk.exe --version: $shown"
+    [ "$shown" = "Pellisk $version" ] || { echo "expected: Pellisk $version" >&2; return 1; }
+    local picture x=-1 y=-1
+    picture=$(wine_user_picture)
+    PELLISK_WINE_BARE=1 "$WINE_RUN" "$program" "$picture" >"$OUT/shots/portable.log" 2>&1 &
+    local app=$!
+    wine_await_window 'Vaskelin' || { echo "Pellisk's window did not come up" >&2; kill "$app"; return 1; }
+    for _ in $(seq 60); do
+        read -r x y < <(wine_find_colour 2,4,6)
+        [ "$x" -ge 0 ] && break
+        sleep 0.5
+    done
+    "$IMIMPORT" -window root "$OUT/shots/portable-picture.png"
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    wine_wait
+    rm -f "$PELLISK_WINEPREFIX/dosdevices/e:"
+    [ "$x" -ge 0 ] || { echo "the picture does not show" >&2; return 1; }
+    echo "    the picture opened from the stick shows at $x,$y"
+}
+
 # ---- the installer as a user meets it ----------------------------------------------------
 
 INSTALLED_WIN='C:\Program Files\Pellisk'
@@ -223,7 +258,7 @@ wine_installer() {
 
     say "2. pellisk.exe --version"
     local shown
-    shown=$("$WINE_RUN" "$INSTALLED_WIN\\pellisk.exe" --version | tr -d '\r')
+    shown=$(PELLISK_WINE_BARE=1 "$WINE_RUN" "$INSTALLED_WIN\\pellisk.exe" --version | tr -d '\r')
     echo "    $shown"
     [ "$shown" = "Pellisk $version" ] || { echo "expected: Pellisk $version" >&2; return 1; }
 
@@ -236,7 +271,7 @@ wine_installer() {
     local program=${command#\"}
     program=${program%%\"*}
     [ "$command" = "\"$program\" \"%1\"" ] || { echo "unexpected: $command" >&2; return 1; }
-    "$WINE_RUN" "$program" "$picture" >"$OUT/shots/pellisk.log" 2>&1 &
+    PELLISK_WINE_BARE=1 "$WINE_RUN" "$program" "$picture" >"$OUT/shots/pellisk.log" 2>&1 &
     local app=$! x y
     wine_await_window 'Vaskelin' || { echo "Pellisk's window did not come up" >&2; return 1; }
     for _ in $(seq 60); do
