@@ -61,7 +61,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} ${VERSION} S
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "The Pellisk developers"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "The Pellisk developers"
 
-; The picture types Pellisk opens (its allow-list: JPEG, BMP, PNG, TIFF, WebP).
+; The picture types Pellisk opens (its allow-list: JPEG, BMP, PNG, TIFF, WebP, DM3/DM4).
 !macro ForEachPictureType MACRO
     !insertmacro ${MACRO} ".jpg"
     !insertmacro ${MACRO} ".jpeg"
@@ -71,6 +71,8 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "The Pellisk developers"
     !insertmacro ${MACRO} ".tif"
     !insertmacro ${MACRO} ".tiff"
     !insertmacro ${MACRO} ".webp"
+    !insertmacro ${MACRO} ".dm3"
+    !insertmacro ${MACRO} ".dm4"
 !macroend
 
 !macro OfferOpenWith EXT

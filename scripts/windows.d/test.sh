@@ -256,6 +256,14 @@ wine_installer() {
     "$WINE_RUN" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pellisk' |
         tr -d '\r' | sed -n 's/^ *\(Display[A-Za-z]*\|Publisher\) *REG_SZ */    \1: /p'
 
+    # "Open with" offers Pellisk for every kind the Open dialog lists.
+    local ext
+    for ext in $(grep -o '\*\.[a-z0-9]*' "$ROOT/src/picture/PictureTypes.h" | cut -c2- | sort -u); do
+        "$WINE_RUN" reg query "HKLM\\Software\\Classes\\$ext\\OpenWithProgids" /v Pellisk.Picture \
+            >/dev/null 2>&1 || { echo "no Open with for $ext" >&2; return 1; }
+    done
+    echo "    Open with: $(grep -o '\*\.[a-z0-9]*' "$ROOT/src/picture/PictureTypes.h" | cut -c2- | sort -u | xargs)"
+
     say "2. pellisk.exe --version"
     local shown
     shown=$(PELLISK_WINE_BARE=1 "$WINE_RUN" "$INSTALLED_WIN\\pellisk.exe" --version | tr -d '\r')
@@ -310,7 +318,7 @@ wine_installer() {
     wine_registry_keys >"$OUT/shots/registry-after.txt"
     local new
     new=$(comm -13 "$OUT/shots/registry-before.txt" "$OUT/shots/registry-after.txt" |
-          grep -iE 'pellisk|Classes\\\\\.(jpe?g|jpe|bmp|png|tiff?|webp)|Uninstall|App Paths' || true)
+          grep -iE 'pellisk|Classes\\\\\.(jpe?g|jpe|bmp|png|tiff?|webp|dm[34])|Uninstall|App Paths' || true)
     if [ -n "$new" ]; then
         echo "registry keys left by the installer:" >&2
         echo "$new" >&2
