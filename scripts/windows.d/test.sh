@@ -104,6 +104,7 @@ wine_portable() {
     name=pellisk-$version-windows-x64
     # A folder of our own as drive E:, the letter a stick gets.
     stick=$OUT/usb-stick
+    mkdir -p "$OUT/shots"
     rm -rf "$stick" "$PELLISK_WINEPREFIX/dosdevices/e:"
     mkdir -p "$stick"
     ln -s "$stick" "$PELLISK_WINEPREFIX/dosdevices/e:"
