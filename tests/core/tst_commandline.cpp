@@ -266,11 +266,10 @@ void tst_CommandLine::programSaysWhichNamesItIgnored()
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(PELLISK_PROGRAM), {"-platform", "offscreen", m_good, m_other});
     QVERIFY(program.waitForStarted());
-    const QString expected =
-        "pellisk: opens one picture at a time; ignored: '" + m_other + "'\n";
+    const QString expected = "pellisk: opens one picture at a time; ignored: '" + m_other + "'\n";
     QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        consoleText(err += program.readAllStandardError()).contains(expected), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText(err += program.readAllStandardError()).contains(expected),
+                             60000);
     QCOMPARE(program.state(), QProcess::Running); // the picture opened, the frame waits for use
     program.kill();
     program.waitForFinished();

@@ -178,10 +178,7 @@ namespace {
 // Windows' font engine blends text its own way (its smoothing gamma, ClearType's coloured
 // edges), which the fast copy of grey coverage does not reproduce: there the blitter's own
 // check hands every label to the painter, and only the pictures can be compared.
-bool fastLabelsExpected()
-{
-    return QGuiApplication::platformName() != QLatin1String("windows");
-}
+bool fastLabelsExpected() { return QGuiApplication::platformName() != QLatin1String("windows"); }
 
 // A background of every colour, opaque, so that each coverage meets many pixel values.
 QImage noise(QSize size, QImage::Format format, qreal ratio)
