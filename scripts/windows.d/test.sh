@@ -96,6 +96,17 @@ wine_hostile() {
     wine_ctest "$OUT/test-hostile.log" -R "$HOSTILE_TESTS"
 }
 
+# Where the user picture's corner shows ("x y"), waiting up to half a minute for it.
+wine_await_picture() {
+    local x=-1 y=-1
+    for _ in $(seq 60); do
+        read -r x y < <(wine_find_colour 2,4,6)
+        [ "$x" -ge 0 ] && break
+        sleep 0.5
+    done
+    echo "$x $y"
+}
+
 # ---- the portable zip, unpacked on a USB stick --------------------------------------------
 
 wine_portable() {
@@ -118,11 +129,7 @@ wine_portable() {
     PELLISK_WINE_BARE=1 "$WINE_RUN" "$program" "$picture" >"$OUT/shots/portable.log" 2>&1 &
     local app=$!
     wine_await_window 'Vaskelin' || { echo "Pellisk's window did not come up" >&2; kill "$app"; return 1; }
-    for _ in $(seq 60); do
-        read -r x y < <(wine_find_colour 2,4,6)
-        [ "$x" -ge 0 ] && break
-        sleep 0.5
-    done
+    read -r x y < <(wine_await_picture)
     "$IMIMPORT" -window root "$OUT/shots/portable-picture.png"
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
@@ -283,11 +290,7 @@ wine_installer() {
     PELLISK_WINE_BARE=1 "$WINE_RUN" "$program" "$picture" >"$OUT/shots/pellisk.log" 2>&1 &
     local app=$! x y
     wine_await_window 'Vaskelin' || { echo "Pellisk's window did not come up" >&2; return 1; }
-    for _ in $(seq 60); do
-        read -r x y < <(wine_find_colour 2,4,6)
-        [ "$x" -ge 0 ] && break
-        sleep 0.5
-    done
+    read -r x y < <(wine_await_picture)
     "$IMIMPORT" -window root "$OUT/shots/installed-picture.png"
     [ "$x" -ge 0 ] || { echo "the picture does not show" >&2; return 1; }
     echo "    the picture shows at $x,$y; screenshot: $OUT/shots/installed-picture.png"
