@@ -70,26 +70,9 @@ sleep 1
 shot() { import -window root "$out/walk-$tag-$1.png"; echo "shot: walk-$tag-$1.png"; }
 pause() { sleep "${1:-0.6}"; }
 
+. "$(dirname "$0")/x11-pointer.sh"
 # Where the picture's corner marker of this colour shows, in device pixels ("x y").
-find_colour() {
-    import -window root -depth 8 "$work/screen.ppm"
-    python3 - "$work/screen.ppm" "$1" <<'EOF'
-import sys
-data = open(sys.argv[1], 'rb').read()
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace(): at += 1
-    start = at
-    while not data[at:at + 1].isspace(): at += 1
-    fields.append(data[start:at])
-width, height = int(fields[1]), int(fields[2])
-pixels = data[at + 1:]
-want = bytes(int(v) for v in sys.argv[2].split(','))
-i = pixels.find(want)
-while i >= 0 and i % 3: i = pixels.find(want, i + 1)
-print(-1, -1) if i < 0 else print((i // 3) % width, (i // 3) // width)
-EOF
-}
+find_colour() { x11_find_colour "$1" "$work"; }
 
 # The colour at a point of the screen, in device pixels ("r,g,b").
 colour_at() {
@@ -114,19 +97,7 @@ zoom() {
     pause 0.5
 }
 
-# A left drag in device pixels, moved in steps as a hand does.
-drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4
-    xdotool mousemove "$x1" "$y1"
-    pause 0.1
-    xdotool mousedown 1
-    for s in 1 2 3 4 5; do
-        xdotool mousemove $((x1 + (x2 - x1) * s / 5)) $((y1 + (y2 - y1) * s / 5))
-        pause 0.05
-    done
-    xdotool mouseup 1
-    pause 0.2
-}
+drag() { x11_drag "$@"; }
 
 # Measures the particles wholly inside the visible workspace left of the record.
 # $1 $2: the picture's top-left in device pixels (may be off screen); $3: how many at most.

@@ -8,6 +8,7 @@ EXCLUSIONS=$ROOT/scripts/windows.d/wine-exclusions.txt
 HOSTILE_TESTS='^(tst_pictureintake|tst_openpicture|fuzz_corpus|fuzz_replay)$'
 IMCONVERT=convert-im6.q16
 IMIMPORT=import-im6.q16
+. "$ROOT/tools/x11-pointer.sh"
 
 wine_display_start() {
     local n=91
@@ -183,25 +184,7 @@ wine_user_picture() {
 }
 
 # Where the colour r,g,b shows on the screen ("x y", or "-1 -1").
-wine_find_colour() {
-    "$IMIMPORT" -window root -depth 8 "$OUT/shots/screen.ppm"
-    python3 - "$OUT/shots/screen.ppm" "$1" <<'EOF'
-import sys
-data = open(sys.argv[1], 'rb').read()
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace(): at += 1
-    start = at
-    while not data[at:at + 1].isspace(): at += 1
-    fields.append(data[start:at])
-width = int(fields[1])
-pixels = data[at + 1:]
-want = bytes(int(v) for v in sys.argv[2].split(','))
-i = pixels.find(want)
-while i >= 0 and i % 3: i = pixels.find(want, i + 1)
-print(-1, -1) if i < 0 else print((i // 3) % width, (i // 3) // width)
-EOF
-}
+wine_find_colour() { X11_IMPORT=$IMIMPORT x11_find_colour "$1" "$OUT/shots"; }
 
 # Waits up to a minute for a visible window whose title matches $1. xdotool's own --sync wait
 # gives up with an X error when a window goes away while it looks, as Wine's do at start.

@@ -55,18 +55,7 @@ walk_paste() {
     xdotool key ctrl+a ctrl+v
 }
 
-walk_drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4 s
-    xdotool mousemove "$x1" "$y1"
-    walk_pause 0.2
-    xdotool mousedown 1
-    for s in 1 2 3 4 5; do
-        xdotool mousemove $((x1 + (x2 - x1) * s / 5)) $((y1 + (y2 - y1) * s / 5))
-        walk_pause 0.08
-    done
-    xdotool mouseup 1
-    walk_pause 0.3
-}
+walk_drag() { X11_DRAG_STEP=0.08 x11_drag "$@"; }
 
 # The window of the program that has the focus, once its title matches $1.
 walk_window() {
