@@ -726,7 +726,7 @@ class DmPictureAssembler {
     {
     }
 
-    LoadedPicture assemble(const DmEntry& e)
+    LoadedPicture assemble(const DmEntry& e, int planeShown)
     {
         const auto form = sampleForm(*e.dataType);
         if (!form)
@@ -751,8 +751,10 @@ class DmPictureAssembler {
                                .arg(depth)
                                .arg(*e.dataType)
                                .arg(double(planeBytes) * double(depth), 0, 'f', 0));
+        if (planeShown < 0 || planeShown >= depth)
+            return refused(QStringLiteral("the DM picture has no plane %1").arg(planeShown + 1));
         QByteArray plane(planeBytes, Qt::Uninitialized);
-        if (!m_source.readExact(data.offset, planeBytes, plane.data()))
+        if (!m_source.readExact(data.offset + planeShown * planeBytes, planeBytes, plane.data()))
             return refused(QStringLiteral("the DM picture data cannot be read"));
         LoadedPicture loaded;
         loaded.image = decode(plane, *form, int(width), int(height));
@@ -760,6 +762,7 @@ class DmPictureAssembler {
             return refused(
                 QStringLiteral("no memory for a %1 x %2 picture").arg(width).arg(height));
         loaded.planes = int(depth);
+        loaded.plane = planeShown;
         return loaded;
     }
 
@@ -833,7 +836,7 @@ bool isDmHead(const QByteArray& head)
     return false;
 }
 
-LoadedPicture loadDmPicture(QIODevice& device)
+LoadedPicture loadDmPicture(QIODevice& device, int plane)
 {
     DmSource source(device);
     QByteArray head;
@@ -849,7 +852,7 @@ LoadedPicture loadDmPicture(QIODevice& device)
     const DmEntry* entry = chosenEntry(collector.entries());
     if (!entry)
         return refused(QStringLiteral("the DM file holds no two-dimensional picture"));
-    LoadedPicture loaded = DmPictureAssembler(source, little).assemble(*entry);
+    LoadedPicture loaded = DmPictureAssembler(source, little).assemble(*entry, plane);
     if (loaded.ok())
         calibrate(loaded, *entry, version);
     return loaded;

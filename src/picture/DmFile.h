@@ -21,7 +21,7 @@ bool isDmHead(const QByteArray& head);
 // of a stack), stretched from its darkest to its brightest sample, with the pixel size its
 // calibration gives when that is a length. Every size the file declares is checked against the
 // bytes the file holds before anything is allocated for it.
-LoadedPicture loadDmPicture(QIODevice& device);
+LoadedPicture loadDmPicture(QIODevice& device, int plane = 0);
 
 // Deeper nesting than real files use (about ten levels) is refused rather than followed.
 inline constexpr int kDmMaxDepth = 64;

@@ -14,7 +14,8 @@ struct LoadedPicture {
     // A length calibration the file carries, when it can be used; otherwise why not.
     std::optional<Calibration> calibration = {};
     QString calibrationProblem = {};
-    int planes = 1; // a stack's planes; the first one is shown
+    int planes = 1; // a stack's planes
+    int plane = 0;  // the plane shown, from 0
     // Refused because this machine has too little free memory for the decode now; the file may
     // well be sound.
     bool lacksMemory = false;
@@ -25,7 +26,8 @@ struct LoadedPicture {
 // Declared sizes beyond the limits below, data too short for the picture declared and truncated
 // files are refused before anything is decoded; see PictureIntake.h for every step. The picture
 // comes back in a form that paints without conversion (RGB32, ARGB32 or Grayscale8).
-LoadedPicture loadPicture(const QString& path);
+// `plane` picks a plane of a stack (from 0); a plane beyond the stack is refused.
+LoadedPicture loadPicture(const QString& path, int plane = 0);
 
 inline constexpr int kMaxPictureSide = 32767;                // pixels on either side
 inline constexpr qint64 kMaxPicturePixels = 16384LL * 16384; // 1 GiB at 32 bits a pixel

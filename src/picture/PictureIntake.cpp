@@ -45,7 +45,7 @@ bool fitsInMemory(qint64 decodeBytes, qint64 available)
     return available < 0 || decodeBytes + decodeBytes / 4 + kMemoryLeftOver <= available;
 }
 
-LoadedPicture loadPictureFrom(QIODevice& device)
+LoadedPicture loadPictureFrom(QIODevice& device, int plane)
 {
     const qint64 fileSize = device.size();
     if (!device.seek(0))
@@ -54,7 +54,10 @@ LoadedPicture loadPictureFrom(QIODevice& device)
     if (format == PictureFormat::Unknown)
         return refused(QStringLiteral("not a JPEG, BMP, PNG, TIFF or WebP picture"));
     if (format == PictureFormat::Dm)
-        return loadDmPicture(device);
+        return loadDmPicture(device, plane);
+
+    if (plane != 0)
+        return refused(QStringLiteral("the picture has no plane %1").arg(plane + 1));
 
     const PictureHeader header = readPictureHeader(format, device);
     if (!header.ok())
@@ -102,7 +105,7 @@ LoadedPicture loadPictureFrom(QIODevice& device)
     return shown(displayForm(std::move(image)), tiff.calibration);
 }
 
-LoadedPicture loadPicture(const QString& path)
+LoadedPicture loadPicture(const QString& path, int plane)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -115,7 +118,7 @@ LoadedPicture loadPicture(const QString& path)
         return refused(file.errorString());
     if (file.isSequential())
         return refused(QStringLiteral("not a regular file"));
-    LoadedPicture loaded = loadPictureFrom(file);
+    LoadedPicture loaded = loadPictureFrom(file, plane);
     // A sidecar text speaks only for a picture that says nothing of its own scale.
     if (loaded.ok() && !loaded.calibration && loaded.calibrationProblem.isEmpty()) {
         const CalibrationReading sidecar = sidecarCalibration(path, loaded.image.size());

@@ -22,6 +22,6 @@ bool fitsInMemory(qint64 decodeBytes, qint64 available);
 // the memory this machine has now (availableMemory()), the decode, the decoded size, the display
 // form. Each step refuses with a reason in LoadedPicture::error. loadPicture() adds the first
 // step: a regular file only.
-LoadedPicture loadPictureFrom(QIODevice& device);
+LoadedPicture loadPictureFrom(QIODevice& device, int plane = 0);
 
 } // namespace picture
