@@ -14,10 +14,10 @@ cv::Mat greyView(const QImage& picture)
         return cv::Mat(picture.height(), picture.width(), CV_8UC1,
                        const_cast<uchar*>(picture.constBits()),
                        static_cast<size_t>(picture.bytesPerLine()));
-    const QImage rgb = picture.format() == QImage::Format_RGB32 ||
-                               picture.format() == QImage::Format_ARGB32
-                           ? picture
-                           : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_RGB32);
     // RGB32 is 0xffRRGGBB in a 32-bit word: B, G, R, A in memory on a little-endian machine.
     const cv::Mat bgra(rgb.height(), rgb.width(), CV_8UC4, const_cast<uchar*>(rgb.constBits()),
                        static_cast<size_t>(rgb.bytesPerLine()));

@@ -18,13 +18,13 @@ enum class SizeMeasure { EquivalentCircle, MaxFeret, MinFeret };
 enum class LeftOut { No, CutByEdge, TooSmall, TooLarge, InDataBar, OutsideRegion };
 
 struct FindSettings {
-    std::optional<Polarity> polarity;  // detected from the picture when empty
-    std::optional<int> threshold;      // 0..255 on the prepared picture; automatic when empty
-    double smallestPx = 0;             // size limits on the recorded measure, in pixels
-    double largestPx = 0;              // 0: no upper limit
+    std::optional<Polarity> polarity; // detected from the picture when empty
+    std::optional<int> threshold;     // 0..255 on the prepared picture; automatic when empty
+    double smallestPx = 0;            // size limits on the recorded measure, in pixels
+    double largestPx = 0;             // 0: no upper limit
     bool splitTouching = true;
     SizeMeasure measure = SizeMeasure::EquivalentCircle;
-    QRect region;                      // where to look; empty: the whole picture
+    QRect region; // where to look; empty: the whole picture
 };
 
 struct FoundParticle {
@@ -42,7 +42,7 @@ struct FindResult {
     QRect dataBar;                        // the instrument's data bar, empty when none
     std::vector<FoundParticle> particles; // recorded ones in reading order, left-out ones after
     bool cancelled = false;
-    QString problem;                      // why nothing can be found (a flat picture...), or empty
+    QString problem; // why nothing can be found (a flat picture...), or empty
     int recordedCount() const;
 };
 

@@ -130,8 +130,16 @@ void frmMain::buildMenus()
     menuSetScale = addItem(menuSet, "menuSetScale", QStringLiteral("标尺(&S)..."));
     menuScaleFromFile =
         addItem(menuSet, "menuScaleFromFile", QStringLiteral("从文件读取比例尺(&F)"));
+    menuFindScaleBar = addItem(menuSet, "menuFindScaleBar", QStringLiteral("查找比例尺(&B)"));
     menuSplitBanner2 = addSeparator(menuSet, "menuSplitBanner2");
     menuSetMark = addItem(menuSet, "menuSetMark", QStringLiteral("标记(&M)..."));
+
+    menuMeasure = addTopMenu("menuMeasure", QStringLiteral("测量(&M)"), true);
+    menuFindParticles =
+        addItem(menuMeasure, "menuFindParticles", QStringLiteral("查找颗粒(&F)..."));
+    menuRemoveFound =
+        addItem(menuMeasure, "menuRemoveFound", QStringLiteral("删除查找到的颗粒(&R)"));
+    menuSnapToEdges = addItem(menuMeasure, "menuSnapToEdges", QStringLiteral("端点吸附到边缘(&E)"));
 
     menuReport = addTopMenu("menuReport", QStringLiteral("报告(&R)"), true);
     menuCounting = addItem(menuReport, "menuCounting", QStringLiteral("即时报告(&S)"));
@@ -162,6 +170,11 @@ void frmMain::buildMenus()
     menuClose->setEnabled(false);
     menuSetScale->setEnabled(false);
     menuScaleFromFile->setEnabled(false);
+    menuFindScaleBar->setEnabled(false);
+    menuFindParticles->setEnabled(false);
+    menuRemoveFound->setEnabled(false);
+    menuSnapToEdges->setCheckable(true);
+    menuSnapToEdges->setEnabled(false);
     menuCounting->setCheckable(true);
     menuChinese->setCheckable(true);
     menuChinese->setChecked(true);
@@ -358,7 +371,12 @@ void frmMain::changeLanguage(const QString& strLanguage)
     menuSet->setTitle(text("设置(&T)", "Set(&T)"));
     menuSetScale->setText(text("标尺(&S)...", "Scale(&S)..."));
     menuScaleFromFile->setText(text("从文件读取比例尺(&F)", "Scale from file(&F)"));
+    menuFindScaleBar->setText(text("查找比例尺(&B)", "Find scale bar(&B)"));
     menuSetMark->setText(text("标记(&M)...", "Mark(&M)..."));
+    menuMeasure->setTitle(text("测量(&M)", "Measure(&M)"));
+    menuFindParticles->setText(text("查找颗粒(&F)...", "Find particles(&F)..."));
+    menuRemoveFound->setText(text("删除查找到的颗粒(&R)", "Remove found particles(&R)"));
+    menuSnapToEdges->setText(text("端点吸附到边缘(&E)", "Snap ends to edges(&E)"));
     menuReport->setTitle(text("报告(&R)", "Report(&R)"));
     menuCounting->setText(text("即时记录(&S)", "Instant Record(&S)"));
     menuViewReport->setText(text("查看结果(&V)...", "View Reports(&V)..."));

@@ -51,9 +51,11 @@ class frmMain : public QMainWindow {
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
     // The menu tree; other windows set captions, states and check marks directly.
-    QMenu *menuFile, *menuSet, *menuReport, *menuLanguage, *menuHelp, *menuItem, *menuZoom;
+    QMenu *menuFile, *menuSet, *menuMeasure, *menuReport, *menuLanguage, *menuHelp, *menuItem,
+        *menuZoom;
     QAction *menuOpen, *menuClose, *menuSplitBanner, *menuExit;
-    QAction *menuSetScale, *menuScaleFromFile, *menuSplitBanner2, *menuSetMark;
+    QAction *menuSetScale, *menuScaleFromFile, *menuFindScaleBar, *menuSplitBanner2, *menuSetMark;
+    QAction *menuFindParticles, *menuRemoveFound, *menuSnapToEdges;
     QAction *menuCounting, *menuSplitBanner3, *menuViewReport;
     QAction *menuChinese, *menuEnglish;
     QAction *menuHelping, *menuSplitBanner4, *menuAbout;
