@@ -353,17 +353,22 @@ bool tst_DesktopIntegration::useOwnMimeDatabase()
         return true;
     if (tool("update-mime-database").isEmpty())
         return false;
-    if (!QDir().mkpath(data.filePath("mime/packages")) ||
-        !QFile::copy(kSource + "/resources/pellisk-mime.xml",
-                     data.filePath("mime/packages/io.github.pellisk.Pellisk.xml")))
+    // One database of the system's definitions and the package's, as installing the package
+    // makes it: magic of several definitions is weighed by priority only within one database.
+    const QString packages = data.filePath("mime/packages");
+    if (!QDir().mkpath(packages) || !QFile::copy(kSource + "/resources/pellisk-mime.xml",
+                                                 packages + "/io.github.pellisk.Pellisk.xml"))
         return false;
+    const QDir system(QStringLiteral("/usr/share/mime/packages"));
+    for (const QString& name : system.entryList({QStringLiteral("*.xml")}, QDir::Files))
+        QFile::copy(system.filePath(name), packages + '/' + name);
     QString output;
     if (run(tool("update-mime-database"), {data.filePath("mime")}, &output) != 0) {
         qWarning("%s", qPrintable(output));
         return false;
     }
     // Read before the database is first used in this process.
-    qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit() + ":/usr/share");
+    qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit());
     built = true;
     return true;
 }
