@@ -32,7 +32,7 @@ QString howToUseChinese()
                "EMD (各维度向量及其 units)。\n"
                // Stacks and stepping through them.
                "图像堆栈: DM、EMD、SER、MRC 文件和多页 TIFF 可以含有多帧图像, 打开时显示第一帧, "
-               "信息行注明 \"第 k 帧, 共 N 帧\"。用信息行右端的 ◀ ▶ 按钮, 或在图片窗口中按 "
+               "信息行注明 \"第 k 帧, 共 N 帧\"。用信息行左端的 ◀ ▶ 按钮, 或在图片窗口中按 "
                "Page Up / Page Down, 翻到上一帧或下一帧。测量总在当前显示的帧上进行; 翻帧不改变"
                "标尺、比例尺、缩放, 也不改变已测颗粒的记录和标记。在 \"即时记录\" 中把鼠标停在"
                "某一行上, 提示会说明这个颗粒是在哪一帧上测量的。\n"
@@ -97,7 +97,7 @@ QString howToUseEnglish()
                // Stacks and stepping through them.
                "Stacks: DM, EMD, SER and MRC files and multi-page TIFFs may hold several planes. "
                "The first is shown, and the line under the workspace says \"plane k of N\". The "
-               "\u25C0 \u25B6 buttons at the right end of that line, or Page Up and Page Down "
+               "\u25C0 \u25B6 buttons at the start of that line, or Page Up and Page Down "
                "while the picture's window is active, show the previous or the next plane. "
                "Particles are measured on the plane shown; stepping keeps the ruler, the scale, "
                "the zoom, and the particles measured with their markers. Resting the pointer on a "

@@ -309,10 +309,11 @@ void frmMain::showPictureFacts(const PictureFacts& facts)
         m_factsLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
         statusBar()->setObjectName(QStringLiteral("statusBar"));
         statusBar()->setSizeGripEnabled(false);
-        statusBar()->addWidget(m_factsLine, 1);
+        // The stepping buttons at the start of the line, beside the words "plane k of N".
         m_planeStepper = new PlaneStepper(this);
         m_planeStepper->hide();
-        statusBar()->addPermanentWidget(m_planeStepper);
+        statusBar()->addWidget(m_planeStepper);
+        statusBar()->addWidget(m_factsLine, 1);
         connect(m_planeStepper, &PlaneStepper::stepWanted, this, &frmMain::stepPlane);
     }
     m_factsLine->setText(facts.text());
