@@ -13,6 +13,7 @@ struct PictureFacts {
     std::optional<picture::Calibration> calibration;
     QString calibrationProblem;
     int planes = 1;
+    int plane = 0;                             // the plane shown, from 0
     std::optional<FileScale::Setting> applied; // once Set -> Scale from file has been chosen
 
     bool empty() const { return !calibration && calibrationProblem.isEmpty() && planes <= 1; }
