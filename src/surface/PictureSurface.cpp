@@ -67,6 +67,16 @@ void PictureSurface::paintPicture(const QImage& picture, float x, float y, float
     update();
 }
 
+QPointF PictureSurface::toPicture(float x, float y) const
+{
+    return m_pictureLayer.toPicture(toPixels(x, y));
+}
+
+QPointF PictureSurface::fromPicture(QPointF picturePixels) const
+{
+    return toScale(m_pictureLayer.fromPicture(picturePixels));
+}
+
 void PictureSurface::drawLine(float x1, float y1, float x2, float y2)
 {
     m_raster.drawLine(size(), devicePixelRatio(), colorFromValue(m_foreColor), toPixels(x1, y1),

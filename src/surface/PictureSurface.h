@@ -74,6 +74,15 @@ class PictureSurface : public QWidget {
     void setPicture(const QImage& picture, bool autoSize);
     const QImage& picture() const { return m_picture; }
 
+    // Where a point in scale units lies on the picture last painted, in that picture's pixels
+    // ((0, 0) at the top-left corner of its top-left pixel), and back; and how many of its
+    // pixels one logical pixel of the surface spans. Whatever the zoom, a point on the screen
+    // is found in the picture as loaded.
+    const QImage& paintedPicture() const { return m_pictureLayer.picture(); }
+    QPointF toPicture(float x, float y) const;
+    QPointF fromPicture(QPointF picturePixels) const;
+    double picturePixelsPerPixel() const { return m_pictureLayer.picturePixelsPerPixel(); }
+
     // The whole picture at (x, y) at its own size.
     void paintPicture(const QImage& picture, float x, float y);
     // Part (sx, sy, sw, sh) of the picture stretched over (x, y, w, h); both rectangles in this

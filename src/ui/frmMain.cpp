@@ -249,6 +249,7 @@ void frmMain::openImageFile(const QString& file)
     m_pic = new frmPic(this, loaded.image);
     menuOpen->setEnabled(false);
     menuClose->setEnabled(true);
+    menuSnapToEdges->setEnabled(true);
     m_pic->move(0, 0);
     menuSetScale->setEnabled(false);
     strMode = kModeRuler;
