@@ -3,6 +3,7 @@
 #include "fixtures/DiscPictures.h"
 #include "platform/ListView.h"
 #include "surface/PictureSurface.h"
+#include "ui/HelpPages.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -35,6 +36,7 @@ class tst_SnapToEdges : public QObject {
     void noEdgeInTheWindowKeepsTheDrag();
     void snappingOffRecordsTheDragAsDrawn();
     void rulerIsNeverSnapped();
+    void helpPagesDescribeIt();
 
   private:
     void open(bool bright);
@@ -252,6 +254,12 @@ void tst_SnapToEdges::rulerIsNeverSnapped()
     const auto& ruler = pic()->line(m_frame->picWindow()->lneMeasure, 0);
     QCOMPARE(ruler.x1, 127.0f * 15);
     QCOMPARE(ruler.x2, 153.0f * 15);
+}
+
+void tst_SnapToEdges::helpPagesDescribeIt()
+{
+    QVERIFY(HelpPages::howToUseChinese().contains(QStringLiteral("端点吸附到边缘")));
+    QVERIFY(HelpPages::howToUseEnglish().contains(QStringLiteral("Snap ends to edges")));
 }
 
 QTEST_MAIN(tst_SnapToEdges)
