@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace analysis {
@@ -182,7 +183,7 @@ Window slopeAlong(const QImage& picture, QPointF end, QPointF inwards, double ou
     // The slope of a Gaussian-smoothed white noise of sigma s has the sigma
     // s / sqrt(4 sqrt(pi) sigma^3); interpolating between pixels only lowers it.
     const double g = search.smoothingPx;
-    w.noise = patch.noise() / std::sqrt(4 * std::sqrt(M_PI) * g * g * g);
+    w.noise = patch.noise() / std::sqrt(4 * std::sqrt(std::numbers::pi) * g * g * g);
     return w;
 }
 

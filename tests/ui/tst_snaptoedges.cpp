@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -114,7 +115,7 @@ QPoint tst_SnapToEdges::onScreen(QPointF picturePoint) const
 
 double tst_SnapToEdges::measureAcross(const Disc& disc, double degrees, double before, double after)
 {
-    const double a = degrees * M_PI / 180;
+    const double a = qDegreesToRadians(degrees);
     const QPointF along(std::cos(a), std::sin(a));
     const double r = disc.diameter / 2;
     const int rows = records()->count();
