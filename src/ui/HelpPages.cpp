@@ -4,6 +4,37 @@
 
 namespace HelpPages {
 
+namespace {
+
+// Snap ends to edges, a section of its own at the end of the how-to pages.
+QString snapToEdgesChinese()
+{
+    return QStringLiteral(
+        "\n3. 端点吸附到边缘\n"
+        "选中 \"测量\" → \"端点吸附到边缘\" 后, 测量颗粒时拖出的线, 两端会沿着这条线移到颗粒的"
+        "边缘: 每一端在自己附近几个屏幕像素之内 (不越过线的中点) 寻找亮度变化最陡的位置, 精确到"
+        "像素的几分之一。拖动时黄色的线已显示吸附后的两端, 松开后按这两端记录粒径。附近没有明显"
+        "边缘的一端留在手放的位置。边缘在原始分辨率的图片中寻找, 与缩放无关; 颗粒比背景暗或亮都"
+        "可以。标尺线不吸附。请让线穿过颗粒的中心: 只有两端沿线移动, 线的方向不变。\n");
+}
+
+QString snapToEdgesEnglish()
+{
+    return QStringLiteral(
+        "\n3. Snap ends to edges\n"
+        "With Measure, Snap ends to edges checked, the two ends of a measuring drag move along "
+        "the drawn line to the particle's edges: each end looks within a few screen pixels of "
+        "where it was put, never past the line's middle, for the steepest change of brightness, "
+        "and places it to a fraction of a pixel. The yellow line shows the snapped ends while you "
+        "drag, and the particle is recorded between them on release. An end with no clear edge "
+        "near it stays where you put it. Edges are sought in the picture at its full resolution, "
+        "whatever the zoom, on particles darker or brighter than the background. The ruler is "
+        "never snapped. Drag through the particle's middle: only the ends move, never the "
+        "line.\n");
+}
+
+} // namespace
+
 QString howToUseChinese()
 {
     return QStringLiteral(
@@ -57,7 +88,8 @@ QString howToUseChinese()
                "或绘图软件的工作表中, 以第 2 列为 X, 第 4 列为 Y, 画柱状图即可。\n"
                "2.9 想使用别的分组数或组距: 把导出的文本文件中 \"基本报告\" 部分的颗粒数据复制到"
                "工作表中, 选中第二列 (粒径), 用绘图软件的频数统计功能自行分组。\n")
-        .arg(picture::typeListChinese());
+               .arg(picture::typeListChinese()) +
+           snapToEdgesChinese();
 }
 
 QString howToUseEnglish()
@@ -127,7 +159,8 @@ QString howToUseEnglish()
                "2.9 To use another number of groups or another group width: copy the particle part "
                "of the basic report in the exported text file into a worksheet, select its second "
                "column and run the program's frequency-count command on it.\n")
-        .arg(picture::typeList());
+               .arg(picture::typeList()) +
+           snapToEdgesEnglish();
 }
 
 QString versionHistory()

@@ -250,6 +250,7 @@ void frmMain::openImageFile(const QString& file)
     connect(m_pic, &frmPic::planeStepWanted, this, &frmMain::stepPlane);
     menuOpen->setEnabled(false);
     menuClose->setEnabled(true);
+    menuSnapToEdges->setEnabled(true);
     m_pic->move(0, 0);
     menuSetScale->setEnabled(false);
     strMode = kModeRuler;

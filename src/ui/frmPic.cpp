@@ -7,6 +7,7 @@
 #include "platform/ListView.h"
 #include "platform/Seams.h"
 #include "surface/PictureSurface.h"
+#include "ui/SnapToEdges.h"
 #include "ui/Texts.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
@@ -110,6 +111,7 @@ void frmPic::closeEvent(QCloseEvent* event)
     m_frame->menuClose->setEnabled(false);
     m_frame->menuSetScale->setEnabled(false);
     m_frame->menuScaleFromFile->setEnabled(false);
+    m_frame->menuSnapToEdges->setEnabled(false);
     m_frame->showPictureFacts({});
     strMode = kModeRuler;
     sngRulerLen = 0;
@@ -161,6 +163,8 @@ void frmPic::onMouseDown(Qt::MouseButton button, float x, float y)
         pic->setLine(lneTest, 0, gesture);
         sngX1 = pic->line(lneTest, 0).x1;
         sngY1 = pic->line(lneTest, 0).y1;
+        m_pressX = sngX1;
+        m_pressY = sngY1;
         m_dragging = true;
     }
 }
@@ -173,8 +177,9 @@ void frmPic::onMouseMove(Qt::MouseButtons buttons, float x, float y)
         const LineControl& ruler = pic->line(lneMeasure, 0);
         pic->setLineEnds(lneMeasure, 0, ruler.x1, ruler.y1, x, ruler.y1);
     } else if (strMode == kModeMeasure) {
-        const LineControl& gesture = pic->line(lneTest, 0);
-        pic->setLineEnds(lneTest, 0, gesture.x1, gesture.y1, x, y);
+        const QLineF ends = gestureEnds(x, y);
+        pic->setLineEnds(lneTest, 0, float(ends.x1()), float(ends.y1()), float(ends.x2()),
+                         float(ends.y2()));
     }
 }
 
@@ -208,13 +213,27 @@ void frmPic::endDragWithoutRecording()
     }
 }
 
+// The gesture from the press to (x, y), its ends on the particle's edges when snapping is on.
+QLineF frmPic::gestureEnds(float x, float y) const
+{
+    const QLineF drawn(m_pressX, m_pressY, x, y);
+    if (!m_frame->menuSnapToEdges->isChecked())
+        return drawn;
+    return SnapToEdges::snap(*pic, drawn);
+}
+
 void frmPic::recordParticle(float x, float y)
 {
+    const QLineF ends = gestureEnds(x, y);
     LineControl gesture = pic->line(lneTest, 0);
-    gesture.x2 = x;
-    gesture.y2 = y;
+    gesture.x1 = float(ends.x1());
+    gesture.y1 = float(ends.y1());
+    gesture.x2 = float(ends.x2());
+    gesture.y2 = float(ends.y2());
     gesture.visible = false;
     pic->setLine(lneTest, 0, gesture);
+    sngX1 = gesture.x1;
+    sngY1 = gesture.y1;
     sngX2 = gesture.x2;
     sngY2 = gesture.y2;
 

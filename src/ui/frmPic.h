@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QLineF>
 #include <QMdiSubWindow>
 #include <optional>
 
@@ -78,11 +79,13 @@ class frmPic : public QMdiSubWindow {
     void onLabelMouseMove(int index);
     void endDragWithoutRecording();
     void recordParticle(float x, float y);
+    QLineF gestureEnds(float x, float y) const;
     // Where the label of a particle stands by the label rule, for its line as it is now.
     Measurement::LabelPosition labelPlace(int particle) const;
 
     frmMain* m_frame;
     bool m_dragging = false;
+    float m_pressX = 0, m_pressY = 0; // where the gesture was pressed, before any snapping
     float m_widthTwips = 0, m_heightTwips = 0;
     PictureFacts m_facts;
     QString m_file;
