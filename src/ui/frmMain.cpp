@@ -256,6 +256,8 @@ void frmMain::openImageFile(const QString& file)
     facts.calibration = loaded.calibration;
     facts.calibrationProblem = loaded.calibrationProblem;
     facts.planes = loaded.planes;
+    facts.pictures = loaded.pictures;
+    facts.shownName = loaded.shownName;
     m_pic->setFacts(facts);
     menuScaleFromFile->setEnabled(facts.calibration.has_value());
     showPictureFacts(facts);
