@@ -182,6 +182,21 @@ std::optional<Layout> layoutOf(const std::vector<hsize_t>& dims)
     return std::nullopt;
 }
 
+// The bytes of one chunk of a chunked dataset as stored; 0 for other layouts.
+double chunkBytes(hid_t data)
+{
+    const Handle plist(H5Dget_create_plist(data), H5Pclose);
+    if (!plist || H5Pget_layout(plist.id()) != H5D_CHUNKED)
+        return 0;
+    hsize_t dims[H5S_MAX_RANK];
+    const int rank = H5Pget_chunk(plist.id(), H5S_MAX_RANK, dims);
+    const Handle type(H5Dget_type(data), H5Tclose);
+    double bytes = double(H5Tget_size(type.id()));
+    for (int i = 0; i < rank; ++i)
+        bytes *= double(dims[i]);
+    return rank > 0 ? bytes : 0;
+}
+
 // Why the data the file holds cannot be the dataset it declares, or empty: only data stored in
 // this file is read (no external files, no virtual datasets), and uncompressed data must be all
 // there, so that a small file declaring a vast dataset is refused before anything is allocated.
@@ -205,6 +220,9 @@ QString storageProblem(hid_t data, const Layout& l)
         return QStringLiteral("the file holds %1 bytes of a dataset of %2")
             .arg(qint64(stored))
             .arg(qint64(declared));
+    const double planeBytes = declared / double(l.planes);
+    if (chunkBytes(data) > std::max(planeBytes, double(kMaxEmdChunkBytes)))
+        return QStringLiteral("the data is stored in chunks of %1 bytes").arg(chunkBytes(data));
     return {};
 }
 
@@ -228,9 +246,10 @@ LoadedPicture readPlane(hid_t data, int plane)
     if (const QString problem = storageProblem(data, *l); !problem.isEmpty())
         return refused(problem);
     const qint64 pixels = qint64(l->rows * l->columns);
+    // The plane, its display form, and the chunk HDF5 inflates it from.
     const qint64 bytes = pixels * samples->memoryBytes();
     const qint64 available = availableMemory();
-    if (!fitsInMemory(bytes + pixels, available)) {
+    if (!fitsInMemory(bytes + pixels + qint64(chunkBytes(data)), available)) {
         LoadedPicture r = refused(QStringLiteral("a %1 x %2 picture takes %3 MB to read")
                                       .arg(l->columns)
                                       .arg(l->rows)
@@ -299,7 +318,7 @@ QByteArray veloxMetadataText(hid_t imageGroup, int frame)
     const Handle type(H5Dget_type(data.id()), H5Tclose);
     if (dims.empty() || dims.size() > 2 || dims[0] == 0 ||
         dims[0] > hsize_t(kMaxEmdMetadataBytes) || H5Tget_class(type.id()) != H5T_INTEGER ||
-        H5Tget_size(type.id()) != 1)
+        H5Tget_size(type.id()) != 1 || chunkBytes(data.id()) > double(kMaxEmdChunkBytes))
         return {};
     const hsize_t columns = dims.size() == 2 ? dims[1] : 1;
     if (columns == 0)

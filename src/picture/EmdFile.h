@@ -32,6 +32,9 @@ LoadedPicture loadEmdPicture(const QString& path, int plane = 0);
 
 // Bounds on what is read besides the picture.
 inline constexpr qint64 kMaxEmdMetadataBytes = 4 << 20; // a Velox Metadata column
-inline constexpr int kMaxEmdObjects = 100000;           // groups and datasets walked
+inline constexpr int kMaxEmdObjects = 10000;            // groups and datasets walked
+// HDF5 reads (and inflates) whole chunks: a chunk may be as large as the plane read from it, or
+// this, whichever is larger. Writers chunk by frame or in small tiles.
+inline constexpr qint64 kMaxEmdChunkBytes = 16 << 20;
 
 } // namespace picture
