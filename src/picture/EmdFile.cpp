@@ -516,8 +516,13 @@ LoadedPicture loadEmdPicture(const QString& path, int plane)
 {
     // Whatever the file holds, HDF5 must not print its error stack to the terminal.
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    const Handle file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT),
-                      H5Fclose);
+#ifdef Q_OS_WIN
+    // HDF5 takes a Windows file name as UTF-8 and opens it through the wide-character calls.
+    const QByteArray name = path.toUtf8();
+#else
+    const QByteArray name = QFile::encodeName(path);
+#endif
+    const Handle file(H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
     if (!file)
         return refused(QStringLiteral("the HDF5 file cannot be opened (truncated or broken)"));
     const Handle velox = group(file.id(), "Data");

@@ -34,6 +34,7 @@ class tst_EmdFile : public QObject {
     void refusesBrokenAndHostileFiles();
     void hdf5PrintsNothing();
     void opensOnlyFromAFileOnDisk();
+    void opensUnderANameInChinese();
     void saysWhenMemoryIsShort();
     void readsVeloxMetadata_data();
     void readsVeloxMetadata();
@@ -208,6 +209,14 @@ void tst_EmdFile::opensOnlyFromAFileOnDisk()
     QFile file(write(caseNamed("Velox float32").file));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(loadPictureFrom(file).ok());
+}
+
+void tst_EmdFile::opensUnderANameInChinese()
+{
+    Fixtures::PictureFile file = caseNamed("Velox float32").file;
+    file.fileName = QStringLiteral("颗粒 图像 µ.emd");
+    const LoadedPicture loaded = loadPicture(write(file));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
 }
 
 void tst_EmdFile::saysWhenMemoryIsShort()
