@@ -56,9 +56,14 @@ class Handle {
 
 LoadedPicture refused(const QString& why) { return {{}, why}; }
 
+// True for a link to an object of this file. External links are not followed: a file must not
+// make this program open others (on a network share, say) by their names.
 bool linkExists(hid_t location, const char* name)
 {
-    return H5Lexists(location, name, H5P_DEFAULT) > 0;
+    H5L_info_t info;
+    return H5Lexists(location, name, H5P_DEFAULT) > 0 &&
+           H5Lget_info(location, name, &info, H5P_DEFAULT) >= 0 &&
+           (info.type == H5L_TYPE_HARD || info.type == H5L_TYPE_SOFT);
 }
 
 // Opens a group or a dataset named `name` in `location`; an invalid handle when there is no such

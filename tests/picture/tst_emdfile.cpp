@@ -35,6 +35,7 @@ class tst_EmdFile : public QObject {
     void hdf5PrintsNothing();
     void opensOnlyFromAFileOnDisk();
     void opensUnderANameInChinese();
+    void followsNoLinkToAnotherFile();
     void saysWhenMemoryIsShort();
     void readsVeloxMetadata_data();
     void readsVeloxMetadata();
@@ -217,6 +218,22 @@ void tst_EmdFile::opensUnderANameInChinese()
     file.fileName = QStringLiteral("颗粒 图像 µ.emd");
     const LoadedPicture loaded = loadPicture(write(file));
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+}
+
+void tst_EmdFile::followsNoLinkToAnotherFile()
+{
+    // The file its link names is there, and holds a picture.
+    Fixtures::PictureFile target = caseNamed("Velox float32").file;
+    target.fileName = QStringLiteral("elsewhere.emd");
+    QVERIFY(loadPicture(write(target)).ok());
+    Fixtures::PictureFile linking;
+    for (const auto& file : Fixtures::emdHostileFiles())
+        if (file.name == "Velox pictures linked from another file")
+            linking = file;
+    QVERIFY(!linking.bytes.isEmpty());
+    const LoadedPicture loaded = loadPicture(write(linking));
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.error.contains("not EMD"), qPrintable(loaded.error));
 }
 
 void tst_EmdFile::saysWhenMemoryIsShort()
