@@ -3,6 +3,7 @@
 #include "core/FileScale.h"
 #include "picture/Calibration.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -11,11 +12,23 @@
 // whether the picture is one plane of a stack. Nothing here needs to be dismissed.
 struct PictureFacts {
     std::optional<picture::Calibration> calibration;
-    QString calibrationProblem;
+    picture::CalibrationProblem calibrationProblem;
+    QList<picture::CalibrationDisagreement> disagreements; // the file's two scales differ
     int planes = 1;
     std::optional<FileScale::Setting> applied; // once Set -> Scale from file has been chosen
 
-    bool empty() const { return !calibration && calibrationProblem.isEmpty() && planes <= 1; }
+    bool empty() const
+    {
+        return !calibration && calibrationProblem.isEmpty() && disagreements.isEmpty() &&
+               planes <= 1;
+    }
     // The line in the current language.
     QString text() const;
 };
+
+// Where a file's pixel size was read, and why a scale a file states cannot be used, in the
+// current language. Field names ("Image Pixel Size", "[Scan] PixelWidth") stay as the file
+// writes them.
+QString calibrationSourceText(const picture::Calibration& calibration);
+QString calibrationProblemText(const picture::CalibrationProblem& problem);
+QString disagreementText(const picture::CalibrationDisagreement& disagreement);

@@ -255,6 +255,7 @@ void frmMain::openImageFile(const QString& file)
     PictureFacts facts;
     facts.calibration = loaded.calibration;
     facts.calibrationProblem = loaded.calibrationProblem;
+    facts.disagreements = loaded.calibrationDisagreements;
     facts.planes = loaded.planes;
     m_pic->setFacts(facts);
     menuScaleFromFile->setEnabled(facts.calibration.has_value());
