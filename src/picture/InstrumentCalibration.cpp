@@ -216,6 +216,15 @@ CalibrationReading zeissCalibration(const QByteArray& bytes, int pictureWidth)
                               ? CalibrationProblem{Kind::ScanOfOtherWidth, double(scanWidth),
                                                    double(pictureWidth)}
                               : CalibrationProblem{Kind::ScanWidthUnknown};
+    // The scan's pixel brought to the picture's width is still a check on the one used.
+    if (reading.calibration && scanPixel && scanWidth > 0 && scanWidth != pictureWidth) {
+        Calibration scaled = *scanPixel;
+        scaled.pixelWidth *= double(scanWidth) / width;
+        scaled.pixelHeight = scaled.pixelWidth;
+        scaled.source = QStringLiteral("Zeiss Pixel Size x %1 / %2").arg(scanWidth).arg(width);
+        if (auto d = compared(*reading.calibration, scaled))
+            reading.disagreements.append(*d);
+    }
     return reading;
 }
 

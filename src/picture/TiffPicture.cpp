@@ -35,19 +35,25 @@ CalibrationReading tiffCalibration(const TiffDirectory& dir, const QString& file
                                               dir.rational(tiff::YResolution),
                                               int(dir.number(tiff::ResolutionUnit, 0))));
          }}};
-    CalibrationReading firstProblem;
+    CalibrationReading used, firstProblem;
     for (const auto& [tag, read] : layouts) {
         CalibrationReading reading = read();
-        if (reading.calibration) {
-            reading.calibration->place =
-                tag ? CalibrationPlace::TiffTag : CalibrationPlace::TiffDescription;
-            reading.calibration->tag = tag;
-            return reading;
+        if (!reading.calibration) {
+            if (firstProblem.problem.isEmpty())
+                firstProblem = reading;
+            continue;
         }
-        if (firstProblem.problem.isEmpty())
-            firstProblem = reading;
+        reading.calibration->place =
+            tag ? CalibrationPlace::TiffTag : CalibrationPlace::TiffDescription;
+        reading.calibration->tag = tag;
+        // A picture saved again by another program keeps the instrument's tag beside the
+        // scale the program adds: the later layouts are a check on the first.
+        if (!used.calibration)
+            used = reading;
+        else if (auto d = compared(*used.calibration, *reading.calibration))
+            used.disagreements.append(*d);
     }
-    return firstProblem;
+    return used.calibration ? used : firstProblem;
 }
 
 TiffReading readTiff(QIODevice& device)

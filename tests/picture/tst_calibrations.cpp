@@ -36,6 +36,8 @@ class tst_Calibrations : public QObject {
     void omeTakesTheImageOfThisFilesFirstPage();
     void jeolSingleDollarKeys_data();
     void jeolSingleDollarKeys();
+    void twoLayoutsInOneTiffAreCompared_data();
+    void twoLayoutsInOneTiffAreCompared();
 
   private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -422,6 +424,9 @@ void tst_Calibrations::zeissGivesThePixelOfThePictureSaved_data()
         << int(Kind::None) << 1;
     QTest::newRow("Pixel Size of a wider scan") << QStringList{"Pixel Size = 5.825 nm", scan} << 512
                                                 << 0.0 << int(Kind::ScanOfOtherWidth) << 0;
+    QTest::newRow("Pixel Size of a wider scan, checked against Width")
+        << QStringList{"Pixel Size = 5.825 nm", "Width = 6.5 " + um, scan} << 512 << 6500.0 / 512
+        << int(Kind::None) << 1;
     QTest::newRow("Pixel Size without the scan")
         << QStringList{"Pixel Size = 5.825 nm"} << 1024 << 0.0 << int(Kind::ScanWidthUnknown) << 0;
     QTest::newRow("ion beam with the electron column's fields only")
@@ -639,6 +644,46 @@ void tst_Calibrations::jeolSingleDollarKeys()
     QFETCH(int, disagreements);
     verifyReading(jeolCalibration(Fixtures::jeolTextOf(keys), 1280, 960), nm, problem,
                   disagreements);
+}
+
+void tst_Calibrations::twoLayoutsInOneTiffAreCompared_data()
+{
+    using namespace Fixtures;
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<double>("nm");
+    QTest::addColumn<QStringList>("disagreement"); // the fields named; empty for none
+    TiffSpec spec;
+    spec.type = SampleType::UInt8;
+    // An instrument's picture saved again by ImageJ: 4 pixels per nm is 0.25 nm.
+    const auto resaved = [&spec](const QByteArray& fei, const char* unit, quint32 perUnit) {
+        spec.tags = {asciiTag(34682, fei), asciiTag(270, imageJDescription({unit})),
+                     rationalTag(282, perUnit, 1), rationalTag(283, perUnit, 1)};
+        return tiffFile(spec);
+    };
+    QTest::newRow("FEI tag and ImageJ agree")
+        << write("two-agree.tif", resaved(feiText("2.5e-010", "2.5e-010"), "unit=nm", 4)) << 0.25
+        << QStringList{};
+    QTest::newRow("FEI tag and ImageJ disagree")
+        << write("two-differ.tif", resaved(feiText("2.5e-010", "2.5e-010"), "unit=nm", 5)) << 0.25
+        << QStringList{"FEI [Scan] PixelWidth", "ImageJ unit=nm"};
+    QTest::newRow("an unusable FEI tag leaves ImageJ's scale")
+        << write("two-fei-zero.tif", resaved(feiText("0", "0"), "unit=nm", 5)) << 0.2
+        << QStringList{};
+}
+
+void tst_Calibrations::twoLayoutsInOneTiffAreCompared()
+{
+    QFETCH(QString, path);
+    QFETCH(double, nm);
+    QFETCH(QStringList, disagreement);
+    const LoadedPicture loaded = loadPicture(path);
+    QVERIFY2(loaded.calibration, qPrintable(loaded.calibrationProblem.text()));
+    QVERIFY(near(loaded.calibration->pixelSizeIn(-9), nm));
+    QCOMPARE(loaded.calibrationDisagreements.size(), disagreement.isEmpty() ? 0 : 1);
+    if (!disagreement.isEmpty()) {
+        QCOMPARE(loaded.calibrationDisagreements[0].used, disagreement[0]);
+        QCOMPARE(loaded.calibrationDisagreements[0].other, disagreement[1]);
+    }
 }
 
 QTEST_MAIN(tst_Calibrations)
