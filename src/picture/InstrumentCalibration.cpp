@@ -168,6 +168,16 @@ std::optional<Calibration> zeissLength(const QHash<QString, QString>& values, co
             : QStringLiteral("Zeiss %1 = %2 / %3").arg(label, values.value(label)).arg(pixels)};
 }
 
+// An ion-beam picture: only the ion column's own fields.
+CalibrationReading zeissIonBeam(const QHash<QString, QString>& values, int width)
+{
+    CalibrationReading ion = firstOf({zeissLength(values, QStringLiteral("FIB Pixel Size")),
+                                      zeissLength(values, QStringLiteral("FIB Width"), width)});
+    if (!ion.calibration && ion.problem.isEmpty())
+        ion.problem = {CalibrationProblem::Kind::IonBeamUnscaled};
+    return ion;
+}
+
 } // namespace
 
 CalibrationReading feiCalibration(const QByteArray& bytes)
@@ -195,13 +205,8 @@ CalibrationReading zeissCalibration(const QByteArray& bytes, int pictureWidth)
     const int width = std::max(pictureWidth, 1);
     // On a dual-beam instrument the electron column's fields describe the other column.
     if (values.value(QStringLiteral("FIB Imaging"))
-            .compare(QLatin1String("FIB"), Qt::CaseInsensitive) == 0) {
-        CalibrationReading ion = firstOf({zeissLength(values, QStringLiteral("FIB Pixel Size")),
-                                          zeissLength(values, QStringLiteral("FIB Width"), width)});
-        if (!ion.calibration && ion.problem.isEmpty())
-            ion.problem = {Kind::IonBeamUnscaled};
-        return ion;
-    }
+            .compare(QLatin1String("FIB"), Qt::CaseInsensitive) == 0)
+        return zeissIonBeam(values, width);
     // "Pixel Size" is the scan raster's; a picture saved at another width has other pixels.
     static const QRegularExpression raster(QStringLiteral("^(\\d+)\\s*\\*\\s*(\\d+)$"));
     const QRegularExpressionMatch scan =
