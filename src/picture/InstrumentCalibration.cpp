@@ -288,9 +288,11 @@ bool holdsFirstPage(QXmlStreamReader& reader, const QString& documentUuid, const
             continue;
         const QString named = reader.attributes().value(QLatin1String("FileName")).toString();
         const QString uuid = reader.readElementText().trimmed();
+        // Names compare as Windows, where such sets are written, compares them.
+        const bool sameName = named.compare(fileName, Qt::CaseInsensitive) == 0;
         holds = holds && (named.isEmpty()      ? uuid == documentUuid || documentUuid.isEmpty()
                           : fileName.isEmpty() ? uuid == documentUuid
-                                               : named == fileName);
+                                               : sameName);
     }
     return holds;
 }

@@ -565,6 +565,7 @@ void tst_Calibrations::omeTakesTheImageOfThisFilesFirstPage_data()
         {{size(3), 0, "set_1.ome.tif", uuid1}, {size(7), 0, "set_2.ome.tif", uuid2}}, uuid2);
     QTest::newRow("a set, the second file") << set << "set_2.ome.tif" << 7.0;
     QTest::newRow("a set, the first file") << set << "set_1.ome.tif" << 3.0;
+    QTest::newRow("a set, the first file's name in capitals") << set << "SET_1.OME.TIF" << 3.0;
     QTest::newRow("a set, a file it does not name") << set << "other.ome.tif" << 0.0;
     QTest::newRow("a set, name unknown: by the document's UUID") << set << "" << 7.0;
     QTest::newRow("UUID without a file name")
