@@ -15,6 +15,7 @@ struct PictureFacts {
     picture::CalibrationProblem calibrationProblem;
     QList<picture::CalibrationDisagreement> disagreements; // the file's two scales differ
     int planes = 1;
+    int plane = 0;                             // the plane shown, from 0
     std::optional<FileScale::Setting> applied; // once Set -> Scale from file has been chosen
 
     bool empty() const

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 
@@ -117,6 +118,21 @@ void frmPic::closeEvent(QCloseEvent* event)
     m_frame->counting()->resetSizeHeader();
     event->accept();
     QMdiSubWindow::closeEvent(event);
+}
+
+// ---- keys ----
+
+void frmPic::keyPressEvent(QKeyEvent* event)
+{
+    // Page keys type no character, so X11 delivers them with an empty text; only their code
+    // counts. The keypad's own Page keys carry the keypad modifier.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        emit planeStepWanted(event->key() == Qt::Key_PageUp ? -1 : +1);
+        event->accept();
+        return;
+    }
+    QMdiSubWindow::keyPressEvent(event);
 }
 
 // ---- mouse ----
@@ -248,6 +264,7 @@ void frmPic::recordParticle(float x, float y)
     const float size = Measurement::trueSize(strPixelLen, sngRulerLen, extent);
     strTrueLen = NumberText::fixed2(size);
 
+    m_planeOf.insert(intPartNo, m_facts.plane);
     try {
         const int row = records->add(count + 1, numberText);
         records->setSubItem(row, 1, strTrueLen);
@@ -280,6 +297,7 @@ void frmPic::onLabelMouseMove(int index)
 
 void frmPic::destroyMarker(int particle)
 {
+    m_planeOf.remove(particle);
     if (pic->hasLine(lnePart, particle))
         pic->destroyLine(lnePart, particle);
     if (pic->hasLabel(lblPart, particle))
@@ -299,15 +317,37 @@ void frmPic::showFileRuler(const FileScale::Setting& setting)
     m_facts.applied = setting;
 }
 
+// ---- planes ----
+
+void frmPic::showPlane(const QImage& picture, int plane)
+{
+    picOrg->setPicture(picture, true);
+    paintShownPicture();
+    m_facts.plane = plane;
+}
+
+std::optional<int> frmPic::planeOf(int particle) const
+{
+    const auto found = m_planeOf.constFind(particle);
+    if (found == m_planeOf.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 // ---- zoom ----
+
+void frmPic::paintShownPicture()
+{
+    pic->paintPicture(picOrg->picture(), 0, 0, pic->widthTwips(), pic->heightTwips(), 0, 0,
+                      picOrg->widthTwips(), picOrg->heightTwips());
+}
 
 void frmPic::rescale(float zoom, float from)
 {
     pic->setSizeTwips(float(double(zoom) * picOrg->widthTwips()),
                       float(double(zoom) * picOrg->heightTwips()));
     pic->setScale(0, 0, pic->widthTwips(), pic->heightTwips());
-    pic->paintPicture(picOrg->picture(), 0, 0, pic->widthTwips(), pic->heightTwips(), 0, 0,
-                      picOrg->widthTwips(), picOrg->heightTwips());
+    paintShownPicture();
     fitWindowToSurface();
 
     const LineControl& ruler = pic->line(lneMeasure, 0);

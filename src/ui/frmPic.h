@@ -4,8 +4,10 @@
 #include "core/Measurement.h"
 #include "ui/PictureFacts.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <optional>
 
 class frmMain;
 namespace surface {
@@ -37,6 +39,15 @@ class frmPic : public QMdiSubWindow {
     // Draws the ruler line the file's scale stands for, at the current zoom.
     void showFileRuler(const FileScale::Setting& setting);
 
+    // The file the picture came from, for reading its other planes.
+    const QString& file() const { return m_file; }
+    void setFile(const QString& file) { m_file = file; }
+    // Shows another plane of the stack in place of the one shown, at the current zoom; the
+    // ruler, the markers and the records stay as they are.
+    void showPlane(const QImage& picture, int plane);
+    // The plane (from 0) particle n was measured on; none for a particle never recorded here.
+    std::optional<int> planeOf(int particle) const;
+
     void destroyMarker(int particle);
     // Zoom: the picture painted afresh at `zoom`, the ruler and every marker moved from `from`.
     void rescale(float zoom, float from);
@@ -47,12 +58,19 @@ class frmPic : public QMdiSubWindow {
     QString strPixelLen;
     QString strTrueLen;
 
+  signals:
+    // Page Up (-1) or Page Down (+1) while this window has the keyboard.
+    void planeStepWanted(int by);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void createControls();
     void fitWindowToSurface();
+    // `picOrg`'s picture on `pic`, stretched to the current zoom.
+    void paintShownPicture();
     void onMouseDown(Qt::MouseButton button, float x, float y);
     void onMouseMove(Qt::MouseButtons buttons, float x, float y);
     void onMouseUp(Qt::MouseButton button, float x, float y);
@@ -67,4 +85,6 @@ class frmPic : public QMdiSubWindow {
     bool m_dragging = false;
     float m_widthTwips = 0, m_heightTwips = 0;
     PictureFacts m_facts;
+    QString m_file;
+    QHash<int, int> m_planeOf; // particle number to the plane it was measured on
 };
