@@ -50,20 +50,67 @@ std::optional<int> lengthUnitExponent(QString unit)
     return std::nullopt;
 }
 
-QString calibrationProblem(const Calibration& c)
+CalibrationProblem calibrationProblem(const Calibration& c)
 {
     const auto sound = [&c](double v) {
         return std::isfinite(v) && v > 0 && Calibration{v, v, c.exponent, {}}.pixelSizeIn(0) <= 1;
     };
+    using Kind = CalibrationProblem::Kind;
     if (!sound(c.pixelWidth) || !sound(c.pixelHeight))
-        return QStringLiteral("pixel size %1 x %2 is not a length")
-            .arg(c.pixelWidth)
-            .arg(c.pixelHeight);
+        return {Kind::NotALength, c.pixelWidth, c.pixelHeight};
     if (std::abs(c.pixelWidth - c.pixelHeight) > 0.001 * std::max(c.pixelWidth, c.pixelHeight))
-        return QStringLiteral("pixels are not square: %1 x %2")
-            .arg(c.pixelWidth)
-            .arg(c.pixelHeight);
+        return {Kind::NotSquare, c.pixelWidth, c.pixelHeight};
     return {};
+}
+
+QString CalibrationProblem::text() const
+{
+    switch (kind) {
+    case Kind::None:
+        return {};
+    case Kind::NotALength:
+        return QStringLiteral("pixel size %1 x %2 is not a length").arg(first).arg(second);
+    case Kind::NotSquare:
+        return QStringLiteral("pixels are not square: %1 x %2").arg(first).arg(second);
+    case Kind::OtherPicture:
+        return QStringLiteral("the text describes a %1 picture, not %2 %3")
+            .arg(detail)
+            .arg(first)
+            .arg(second);
+    case Kind::ScanOfOtherWidth:
+        return QStringLiteral("Pixel Size is that of a scan %1 pixels wide, the picture is %2")
+            .arg(first)
+            .arg(second);
+    case Kind::ScanWidthUnknown:
+        return QStringLiteral("Pixel Size without the scan's width (Store resolution)");
+    case Kind::IonBeamUnscaled:
+        return QStringLiteral("an ion-beam picture whose tag gives no FIB pixel size");
+    case Kind::UnitNotALength:
+        return QStringLiteral("the unit \"%1\" is not a length").arg(detail);
+    case Kind::AxisWithoutScale:
+        return QStringLiteral("the calibration lacks the scale of an axis");
+    case Kind::Text:
+        return detail;
+    }
+    return detail;
+}
+
+double CalibrationDisagreement::percent() const
+{
+    return 100 * std::abs(usedSize - otherSize) / std::min(usedSize, otherSize);
+}
+
+std::optional<CalibrationDisagreement> compared(const Calibration& used, const Calibration& other)
+{
+    // A second statement that is no length says nothing; one that is not square still states
+    // its width.
+    if (calibrationProblem(other).kind == CalibrationProblem::Kind::NotALength)
+        return std::nullopt;
+    const CalibrationDisagreement d{used.source, other.source, used.pixelWidth,
+                                    other.pixelSizeIn(used.exponent), used.exponent};
+    if (d.percent() <= kDisagreementPercent)
+        return std::nullopt;
+    return d;
 }
 
 std::optional<Calibration> usable(std::optional<Calibration> calibration)

@@ -3,6 +3,7 @@
 #include "picture/Calibration.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -13,7 +14,9 @@ struct LoadedPicture {
     QString error; // why it failed, for the log and the tests; the user sees the load message
     // A length calibration the file carries, when it can be used; otherwise why not.
     std::optional<Calibration> calibration = {};
-    QString calibrationProblem = {};
+    CalibrationProblem calibrationProblem = {};
+    // The file states its scale twice, and the two differ.
+    QList<CalibrationDisagreement> calibrationDisagreements = {};
     int planes = 1; // a stack's planes
     int plane = 0;  // the plane shown, from 0
     // A file of several pictures (Velox EMD): how many, and the one shown in the file's words.

@@ -20,7 +20,11 @@ LoadedPicture refused(const QString& why) { return {{}, why}; }
 
 LoadedPicture shown(QImage image, const CalibrationReading& calibration)
 {
-    return {std::move(image), {}, calibration.calibration, calibration.problem};
+    return {std::move(image),
+            {},
+            calibration.calibration,
+            calibration.problem,
+            calibration.disagreements};
 }
 
 QString sizeText(const PictureHeader& h)
@@ -139,6 +143,7 @@ LoadedPicture loadPicture(const QString& path, int plane)
         const CalibrationReading sidecar = sidecarCalibration(path, loaded.image.size());
         loaded.calibration = sidecar.calibration;
         loaded.calibrationProblem = sidecar.problem;
+        loaded.calibrationDisagreements = sidecar.disagreements;
     }
     return loaded;
 }

@@ -28,8 +28,10 @@ CalibrationReading sidecarCalibration(const QString& picturePath, QSize pictureS
         return {};
     CalibrationReading reading =
         jeolCalibration(file.read(kMaxSidecarBytes), pictureSize.width(), pictureSize.height());
-    if (reading.calibration)
-        reading.calibration->source += QStringLiteral(" in ") + QFileInfo(path).fileName();
+    if (reading.calibration) {
+        reading.calibration->place = CalibrationPlace::Sidecar;
+        reading.calibration->sidecar = QFileInfo(path).fileName();
+    }
     return reading;
 }
 

@@ -60,8 +60,8 @@ inline constexpr quint16 ImageWidth = 256, ImageLength = 257, BitsPerSample = 25
                          Compression = 259, Photometric = 262, ImageDescription = 270,
                          StripOffsets = 273, SamplesPerPixel = 277, RowsPerStrip = 278,
                          StripByteCounts = 279, XResolution = 282, YResolution = 283,
-                         PlanarConfiguration = 284, Predictor = 317, TileWidth = 322,
-                         TileLength = 323, TileOffsets = 324, TileByteCounts = 325,
+                         PlanarConfiguration = 284, ResolutionUnit = 296, Predictor = 317,
+                         TileWidth = 322, TileLength = 323, TileOffsets = 324, TileByteCounts = 325,
                          SampleFormat = 339, ZeissSem = 34118, FeiSfeg = 34680, FeiHelios = 34682;
 } // namespace tiff
 

@@ -13,9 +13,11 @@ class TiffDirectory;
 
 // The length calibration a TIFF's own tags carry, whoever decodes its pixels. The layouts are
 // tried in this order and the first one that can be used wins: FEI (tag 34682, then 34680),
-// Zeiss (34118), OME-XML, then ImageJ in the ImageDescription. When none can be used, the
-// problem of the first one found is given.
-CalibrationReading tiffCalibration(const TiffDirectory& dir);
+// Zeiss (34118), OME-XML, then ImageJ in the ImageDescription; each later one that can be used
+// is compared with it (CalibrationReading::disagreements). When none can be used, the
+// problem of the first one found is given. `fileName` (no folder) picks this file's picture
+// out of an OME-XML that describes a set of files.
+CalibrationReading tiffCalibration(const TiffDirectory& dir, const QString& fileName = {});
 
 // What the TIFF reader of this program adds to Qt's: the calibration, and the decoded picture
 // when Qt's plugin cannot decode it (see decodesTiffItself()).

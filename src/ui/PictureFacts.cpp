@@ -35,6 +35,69 @@ QString unitName(int exponent)
 
 } // namespace
 
+QString calibrationSourceText(const picture::Calibration& c)
+{
+    using picture::CalibrationPlace;
+    switch (c.place) {
+    case CalibrationPlace::TiffTag:
+        return Texts::pick("%1, TIFF 标签 %2", "%1 (TIFF tag %2)").arg(c.source).arg(c.tag);
+    case CalibrationPlace::TiffDescription:
+        return Texts::pick("%1, TIFF 图像描述", "%1 (TIFF ImageDescription)").arg(c.source);
+    case CalibrationPlace::Sidecar:
+        return Texts::pick("%1, 附带文本 %2", "%1 in %2").arg(c.source, c.sidecar);
+    case CalibrationPlace::File:
+        break;
+    }
+    return c.source;
+}
+
+QString calibrationProblemText(const picture::CalibrationProblem& p)
+{
+    using Kind = picture::CalibrationProblem::Kind;
+    const auto number = [](double v) { return QLocale::c().toString(v, 'g', 6); };
+    switch (p.kind) {
+    case Kind::None:
+        return {};
+    case Kind::NotALength:
+        return Texts::pick("像素尺寸 %1 x %2 不是长度", "pixel size %1 x %2 is not a length")
+            .arg(number(p.first), number(p.second));
+    case Kind::NotSquare:
+        return Texts::pick("像素不是正方形: %1 x %2", "pixels are not square: %1 x %2")
+            .arg(number(p.first), number(p.second));
+    case Kind::OtherPicture:
+        return Texts::pick("附带文本描述的是 %1 的图像, 而此图像为 %2 %3",
+                           "the text describes a %1 picture, not %2 %3")
+            .arg(p.detail, number(p.first), number(p.second));
+    case Kind::ScanOfOtherWidth:
+        return Texts::pick("Pixel Size 属于宽 %1 像素的扫描, 而图像宽 %2 像素",
+                           "Pixel Size is that of a scan %1 pixels wide, the picture is %2")
+            .arg(number(p.first), number(p.second));
+    case Kind::ScanWidthUnknown:
+        return Texts::pick("只有 Pixel Size, 没有扫描宽度 (Store resolution) 可核对",
+                           "Pixel Size without the scan's width (Store resolution) to check it");
+    case Kind::IonBeamUnscaled:
+        return Texts::pick("离子束图像, 文件中没有离子束的像素尺寸 (FIB Pixel Size)",
+                           "an ion-beam picture, and the file gives no FIB Pixel Size");
+    case Kind::UnitNotALength:
+        return Texts::pick("单位 \"%1\" 不是长度单位", "the unit \"%1\" is not a length")
+            .arg(p.detail);
+    case Kind::AxisWithoutScale:
+        return Texts::pick("标定缺少一个轴的比例", "the calibration lacks the scale of an axis");
+    case Kind::Text:
+        break;
+    }
+    return p.detail;
+}
+
+QString disagreementText(const picture::CalibrationDisagreement& d)
+{
+    const QString unit = unitName(d.exponent);
+    return Texts::pick("注意: 文件中的比例不一致: %1 给出 %2, %3 给出 %4 (相差 %5%)",
+                       "Note: the file's scales disagree: %1 gives %2, %3 gives %4 (%5 % apart)")
+        .arg(d.used, sizeText(d.usedSize, unit), d.other, sizeText(d.otherSize, unit),
+             QLocale::c().toString(d.percent(), 'f', 1));
+}
+
 QString PictureFacts::text() const
 {
     QStringList parts;
@@ -58,11 +121,12 @@ QString PictureFacts::text() const
         parts << Texts::pick("文件中的像素尺寸: %1 (%2). 可用 设置 → 从文件读取比例尺",
                              "Pixel size in the file: %1 (%2). Set → Scale from file uses it")
                      .arg(sizeText(calibration->pixelWidth, unitName(calibration->exponent)),
-                          calibration->source);
+                          calibrationSourceText(*calibration));
     } else if (!calibrationProblem.isEmpty()) {
-        // The reason names units and numbers, which read the same in both languages.
         parts << Texts::pick("文件中的比例尺不能使用 (%1)", "The file's scale cannot be used (%1)")
-                     .arg(calibrationProblem);
+                     .arg(calibrationProblemText(calibrationProblem));
     }
+    for (const auto& d : disagreements)
+        parts << disagreementText(d);
     return parts.join(QStringLiteral("   |   "));
 }

@@ -3,6 +3,7 @@
 #include "core/FileScale.h"
 #include "picture/Calibration.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -11,7 +12,8 @@
 // whether the picture is one plane of a stack. Nothing here needs to be dismissed.
 struct PictureFacts {
     std::optional<picture::Calibration> calibration;
-    QString calibrationProblem;
+    picture::CalibrationProblem calibrationProblem;
+    QList<picture::CalibrationDisagreement> disagreements; // the file's two scales differ
     int planes = 1;
     int plane = 0;                             // the plane shown, from 0
     // A file of several pictures: how many, and the one shown in the file's words.
@@ -21,8 +23,16 @@ struct PictureFacts {
 
     bool empty() const
     {
-        return !calibration && calibrationProblem.isEmpty() && planes <= 1 && pictures <= 1;
+        return !calibration && calibrationProblem.isEmpty() && disagreements.isEmpty() &&
+               planes <= 1 && pictures <= 1;
     }
     // The line in the current language.
     QString text() const;
 };
+
+// Where a file's pixel size was read, and why a scale a file states cannot be used, in the
+// current language. Field names ("Image Pixel Size", "[Scan] PixelWidth") stay as the file
+// writes them.
+QString calibrationSourceText(const picture::Calibration& calibration);
+QString calibrationProblemText(const picture::CalibrationProblem& problem);
+QString disagreementText(const picture::CalibrationDisagreement& disagreement);

@@ -257,6 +257,7 @@ void frmMain::openImageFile(const QString& file)
     PictureFacts facts;
     facts.calibration = loaded.calibration;
     facts.calibrationProblem = loaded.calibrationProblem;
+    facts.disagreements = loaded.calibrationDisagreements;
     facts.planes = loaded.planes;
     facts.plane = loaded.plane;
     facts.pictures = loaded.pictures;

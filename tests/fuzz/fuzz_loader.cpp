@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The text readers: what the sanitizers watch here is how they walk any bytes.
     picture::jeolCalibration(bytes, 1280, 960);
     picture::feiCalibration(bytes);
-    picture::zeissCalibration(bytes);
-    picture::imageJCalibration(bytes, 10.0, 10.0);
-    picture::omeCalibration(bytes);
+    picture::zeissCalibration(bytes, 1024);
+    picture::imageJCalibration(bytes, 10.0, 10.0, 3);
+    picture::omeCalibration(bytes, QStringLiteral("set_1.ome.tif"));
 
     // EMD: the Velox metadata text and the units of open EMD. HDF5 itself is not fuzzed here
     // (a buffer never reaches it: EMD opens only from a file on disk).

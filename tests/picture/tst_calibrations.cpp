@@ -26,6 +26,18 @@ class tst_Calibrations : public QObject {
     void sidecarSpeaksOnlyForAPictureWithoutAScale();
     void lengthTexts_data();
     void lengthTexts();
+    void zeissGivesThePixelOfThePictureSaved_data();
+    void zeissGivesThePixelOfThePictureSaved();
+    void feiReadsTheBeamThePictureWasTakenWith_data();
+    void feiReadsTheBeamThePictureWasTakenWith();
+    void imageJResolutionUnit_data();
+    void imageJResolutionUnit();
+    void omeTakesTheImageOfThisFilesFirstPage_data();
+    void omeTakesTheImageOfThisFilesFirstPage();
+    void jeolSingleDollarKeys_data();
+    void jeolSingleDollarKeys();
+    void twoLayoutsInOneTiffAreCompared_data();
+    void twoLayoutsInOneTiffAreCompared();
 
   private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -40,9 +52,9 @@ CalibrationReading readLayout(int layout, const QByteArray& text, double xRes, d
 {
     switch (Layout(layout)) {
     case Fei:
-        return checked(feiCalibration(text));
+        return feiCalibration(text);
     case Zeiss:
-        return checked(zeissCalibration(text));
+        return zeissCalibration(text, 1024);
     case ImageJ:
         return checked(imageJCalibration(text, xRes > 0 ? std::optional(xRes) : std::nullopt,
                                          yRes > 0 ? std::optional(yRes) : std::nullopt));
@@ -117,8 +129,12 @@ void tst_Calibrations::eachLayoutGivesThePixelSize_data()
                               << 0.0 << 0.5582 << "";
     QTest::newRow("Zeiss mm") << int(Zeiss) << zeissText({"Image Pixel Size = 0.0021 mm"}) << 0.0
                               << 0.0 << 2100.0 << "";
-    QTest::newRow("Zeiss Pixel Size only")
-        << int(Zeiss) << zeissText({"Pixel Size = 7.5 nm"}) << 0.0 << 0.0 << 7.5 << "";
+    QTest::newRow("Zeiss Pixel Size only, scan as wide as the picture")
+        << int(Zeiss) << zeissText({"Pixel Size = 7.5 nm", "Store resolution = 1024 * 768"}) << 0.0
+        << 0.0 << 7.5 << "";
+    QTest::newRow("Zeiss Pixel Size without the scan's width")
+        << int(Zeiss) << zeissText({"Pixel Size = 7.5 nm"}) << 0.0 << 0.0 << 0.0
+        << "Store resolution";
     QTest::newRow("Zeiss Image Pixel Size wins")
         << int(Zeiss) << zeissText({"Pixel Size = 7.5 nm", "Image Pixel Size = 3.75 nm"}) << 0.0
         << 0.0 << 3.75 << "";
@@ -221,10 +237,10 @@ void tst_Calibrations::eachLayoutGivesThePixelSize()
     if (nm == 0) {
         QVERIFY(!reading.calibration);
         QVERIFY2(problem.isEmpty() ? reading.problem.isEmpty() : reading.problem.contains(problem),
-                 qPrintable(reading.problem));
+                 qPrintable(reading.problem.text()));
         return;
     }
-    QVERIFY2(reading.calibration, qPrintable(reading.problem));
+    QVERIFY2(reading.calibration, qPrintable(reading.problem.text()));
     const double found = reading.calibration->pixelSizeIn(-9);
     QVERIFY2(near(found, nm), qPrintable(QString::number(found, 'g', 17)));
 }
@@ -259,9 +275,12 @@ void tst_Calibrations::instrumentTiffsOpenWithTheirScale()
     QFETCH(QString, source);
     const LoadedPicture loaded = loadPicture(path);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
-    QVERIFY2(loaded.calibration, qPrintable(loaded.calibrationProblem));
+    QVERIFY2(loaded.calibration, qPrintable(loaded.calibrationProblem.text()));
     QVERIFY(near(loaded.calibration->pixelSizeIn(-9), nm));
-    QVERIFY2(loaded.calibration->source.contains(source), qPrintable(loaded.calibration->source));
+    QVERIFY2(loaded.calibration->source.contains(source) ||
+                 QString::number(loaded.calibration->tag) == source,
+             qPrintable(loaded.calibration->source));
+    QVERIFY(loaded.calibrationDisagreements.isEmpty());
 }
 
 void tst_Calibrations::sidecarSpeaksOnlyForAPictureWithoutAScale_data()
@@ -318,10 +337,10 @@ void tst_Calibrations::sidecarSpeaksOnlyForAPictureWithoutAScale()
         QVERIFY(!loaded.calibration);
         QVERIFY2(problem.isEmpty() ? loaded.calibrationProblem.isEmpty()
                                    : loaded.calibrationProblem.contains(problem),
-                 qPrintable(loaded.calibrationProblem));
+                 qPrintable(loaded.calibrationProblem.text()));
         return;
     }
-    QVERIFY2(loaded.calibration, qPrintable(loaded.calibrationProblem));
+    QVERIFY2(loaded.calibration, qPrintable(loaded.calibrationProblem.text()));
     QVERIFY(near(loaded.calibration->pixelSizeIn(-9), nm));
 }
 
@@ -354,6 +373,318 @@ void tst_Calibrations::lengthTexts()
     QVERIFY(length);
     QCOMPARE(length->first, value);
     QCOMPARE(length->second, exponent);
+}
+
+namespace {
+
+// The reading's pixel size in nm (0 for none), its problem's kind and its disagreements.
+void verifyReading(const CalibrationReading& reading, double nm, int kind, int disagreements)
+{
+    QCOMPARE(int(reading.problem.kind), kind);
+    QCOMPARE(reading.calibration.has_value(), nm > 0);
+    if (reading.calibration) {
+        const double found = reading.calibration->pixelSizeIn(-9);
+        QVERIFY2(std::abs(found - nm) <= 1e-9 * nm, qPrintable(QString::number(found, 'g', 17)));
+    }
+    QCOMPARE(reading.disagreements.size(), qsizetype(disagreements));
+}
+
+using Kind = CalibrationProblem::Kind;
+
+} // namespace
+
+void tst_Calibrations::zeissGivesThePixelOfThePictureSaved_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("pictureWidth");
+    QTest::addColumn<double>("nm"); // 0: no scale
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<int>("disagreements");
+    const QString um = mu + "m";
+    const QString scan = "Store resolution = 1024 * 768";
+    QTest::newRow("saved at half the scan: Width / picture width")
+        << QStringList{"Pixel Size = 5.825 nm", "Width = 5.965 " + um, scan} << 512 << 5965.0 / 512
+        << int(Kind::None) << 0;
+    QTest::newRow("Image Pixel Size first")
+        << QStringList{"Image Pixel Size = 11.65 nm", "Pixel Size = 5.825 nm",
+                       "Width = 5.965 " + um, scan}
+        << 512 << 11.65 << int(Kind::None) << 0;
+    QTest::newRow("Image Pixel Size and Width disagree")
+        << QStringList{"Image Pixel Size = 11.65 nm", "Width = 6.5 " + um} << 512 << 11.65
+        << int(Kind::None) << 1;
+    QTest::newRow("Width in mm") << QStringList{"Width = 0.1024 mm"} << 1024 << 100.0
+                                 << int(Kind::None) << 0;
+    QTest::newRow("Pixel Size of a scan as wide as the picture")
+        << QStringList{"Pixel Size = 5.825 nm", scan} << 1024 << 5.825 << int(Kind::None) << 0;
+    QTest::newRow("Pixel Size and Width agree")
+        << QStringList{"Pixel Size = 5.825 nm", "Width = 5.965 " + um, scan} << 1024
+        << 5965.0 / 1024 << int(Kind::None) << 0;
+    QTest::newRow("Pixel Size and Width disagree")
+        << QStringList{"Pixel Size = 6 nm", "Width = 5.965 " + um, scan} << 1024 << 5965.0 / 1024
+        << int(Kind::None) << 1;
+    QTest::newRow("Pixel Size of a wider scan") << QStringList{"Pixel Size = 5.825 nm", scan} << 512
+                                                << 0.0 << int(Kind::ScanOfOtherWidth) << 0;
+    QTest::newRow("Pixel Size of a wider scan, checked against Width")
+        << QStringList{"Pixel Size = 5.825 nm", "Width = 6.5 " + um, scan} << 512 << 6500.0 / 512
+        << int(Kind::None) << 1;
+    QTest::newRow("Pixel Size without the scan")
+        << QStringList{"Pixel Size = 5.825 nm"} << 1024 << 0.0 << int(Kind::ScanWidthUnknown) << 0;
+    QTest::newRow("ion beam with the electron column's fields only")
+        << QStringList{"FIB Imaging = FIB", "Image Pixel Size = 3 nm", "Width = 3.072 " + um}
+        << 1024 << 0.0 << int(Kind::IonBeamUnscaled) << 0;
+    QTest::newRow("ion beam, FIB Pixel Size")
+        << QStringList{"FIB Imaging = FIB", "Image Pixel Size = 3 nm", "FIB Pixel Size = 10 nm"}
+        << 1024 << 10.0 << int(Kind::None) << 0;
+    QTest::newRow("ion beam, FIB Width")
+        << QStringList{"FIB Imaging = FIB", "FIB Width = 10.24 " + um} << 1024 << 10.0
+        << int(Kind::None) << 0;
+    QTest::newRow("ion beam, FIB Pixel Size and Width disagree")
+        << QStringList{"FIB Imaging = FIB", "FIB Pixel Size = 10 nm", "FIB Width = 12 " + um}
+        << 1024 << 10.0 << int(Kind::None) << 1;
+    QTest::newRow("electron picture of a dual beam")
+        << QStringList{"FIB Imaging = SEM", "Image Pixel Size = 3 nm"} << 1024 << 3.0
+        << int(Kind::None) << 0;
+}
+
+void tst_Calibrations::zeissGivesThePixelOfThePictureSaved()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, pictureWidth);
+    QFETCH(double, nm);
+    QFETCH(int, problem);
+    QFETCH(int, disagreements);
+    verifyReading(zeissCalibration(Fixtures::zeissText(lines), pictureWidth), nm, problem,
+                  disagreements);
+}
+
+void tst_Calibrations::feiReadsTheBeamThePictureWasTakenWith_data()
+{
+    using Fixtures::feiBeamText;
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("nm");
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<int>("disagreements");
+    QTest::newRow("navigation camera, IRBeam")
+        << feiBeamText("IRBeam", "0.00768", "0.00512") << 10000.0 << int(Kind::None) << 0;
+    QTest::newRow("ion beam, HFW / ResolutionX")
+        << feiBeamText("IBeam", "7.68e-006", "5.12e-006") << 10.0 << int(Kind::None) << 0;
+    QTest::newRow("an [EScan] left beside an ion-beam picture")
+        << feiBeamText("IBeam", "7.68e-006", "5.12e-006",
+                       {"[EScan]", "PixelWidth=1e-009", "PixelHeight=1e-009", ""})
+        << 10.0 << int(Kind::None) << 0;
+    QTest::newRow("[IScan] of the ion beam, agreeing")
+        << feiBeamText("IBeam", "7.68e-006", "5.12e-006",
+                       {"[IScan]", "PixelWidth=1e-008", "PixelHeight=1e-008", ""})
+        << 10.0 << int(Kind::None) << 0;
+    QTest::newRow("[IScan] of the ion beam, disagreeing with the field")
+        << feiBeamText("IBeam", "7.68e-006", "5.12e-006",
+                       {"[IScan]", "PixelWidth=1.2e-008", "PixelHeight=1.2e-008", ""})
+        << 12.0 << int(Kind::None) << 1;
+    QTest::newRow("an [IScan] beside an electron-beam picture")
+        << feiBeamText("EBeam", "7.68e-006", "5.12e-006",
+                       {"[IScan]", "PixelWidth=1e-009", "PixelHeight=1e-009", ""})
+        << 10.0 << int(Kind::None) << 0;
+    QTest::newRow("[EScan] of the electron beam")
+        << feiBeamText("EBeam", "", "", {"[EScan]", "PixelWidth=4e-009", "PixelHeight=4e-009", ""})
+        << 4.0 << int(Kind::None) << 0;
+    QTest::newRow("without VFW") << feiBeamText("IRBeam", "0.00768", "") << 0.0 << int(Kind::None)
+                                 << 0;
+    QTest::newRow("without HFW") << feiBeamText("IRBeam", "", "0.00512") << 0.0 << int(Kind::None)
+                                 << 0;
+    QTest::newRow("field not square")
+        << feiBeamText("IBeam", "7.68e-006", "6e-006") << 0.0 << int(Kind::NotSquare) << 0;
+    QTest::newRow("field square within 0.1 %")
+        << feiBeamText("IBeam", "7.68e-006", "5.1225e-006") << 10.0 << int(Kind::None) << 0;
+    QTest::newRow("[Scan] first, its beam's field agreeing")
+        << Fixtures::feiText("2.5e-009", "2.5e-009") << 2.5 << int(Kind::None) << 0;
+    QTest::newRow("[Scan] first, its beam's field disagreeing")
+        << Fixtures::feiText("2.5e-009", "2.5e-009").replace("HFW=", "HFW=1") << 2.5
+        << int(Kind::None) << 1;
+}
+
+void tst_Calibrations::feiReadsTheBeamThePictureWasTakenWith()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(double, nm);
+    QFETCH(int, problem);
+    QFETCH(int, disagreements);
+    verifyReading(feiCalibration(text), nm, problem, disagreements);
+}
+
+void tst_Calibrations::imageJResolutionUnit_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("resolutionUnit"); // 0: no tag 296
+    QTest::addColumn<double>("xResolution");
+    QTest::addColumn<double>("nm");
+    for (const int ru : {0, 1, 2, 3}) {
+        const QByteArray name = ru == 0   ? "no unit tag"
+                                : ru == 1 ? "none"
+                                : ru == 2 ? "inch"
+                                          : "cm";
+        // Only "um" so spelt counts pixels per centimetre or inch.
+        const double um = ru == 3 ? 1e4 : ru == 2 ? 25400.0 : 1.0;
+        QTest::addRow("um, %s", name.constData()) << "um" << ru << 2.0 << 1000 * um / 2;
+        QTest::addRow("micron, %s", name.constData()) << "micron" << ru << 2.0 << 500.0;
+        QTest::addRow("escaped micro sign, %s", name.constData())
+            << "\\u00B5m" << ru << 2.0 << 500.0;
+        QTest::addRow("micro sign, %s", name.constData()) << mu + "m" << ru << 2.0 << 500.0;
+        QTest::addRow("nm, %s", name.constData()) << "nm" << ru << 2.0 << 0.5;
+    }
+}
+
+void tst_Calibrations::imageJResolutionUnit()
+{
+    QFETCH(QString, unit);
+    QFETCH(int, resolutionUnit);
+    QFETCH(double, xResolution);
+    QFETCH(double, nm);
+    const auto c = imageJCalibration(Fixtures::imageJDescription({"unit=" + unit}), xResolution,
+                                     xResolution, resolutionUnit);
+    QVERIFY(c);
+    QVERIFY2(near(c->pixelSizeIn(-9), nm), qPrintable(QString::number(c->pixelSizeIn(-9))));
+    QVERIFY(near(c->pixelHeight, c->pixelWidth));
+}
+
+void tst_Calibrations::omeTakesTheImageOfThisFilesFirstPage_data()
+{
+    using Fixtures::OmeImage;
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<double>("nm"); // 0: none
+    const auto size = [](int nm) {
+        return QStringLiteral("PhysicalSizeX=\"%1\" PhysicalSizeXUnit=\"nm\"").arg(nm);
+    };
+    const QString uuid1 = "urn:uuid:6f1c7e00-0000-4000-8000-000000000001";
+    const QString uuid2 = "urn:uuid:6f1c7e00-0000-4000-8000-000000000002";
+    QTest::newRow("first page belongs to the second image")
+        << Fixtures::omeSetXml({{size(3), 1}, {size(7), 0}}) << "a.ome.tif" << 7.0;
+    QTest::newRow("first page belongs to the first image")
+        << Fixtures::omeSetXml({{size(3), 0}, {size(7), 1}}) << "a.ome.tif" << 3.0;
+    const QByteArray set = Fixtures::omeSetXml(
+        {{size(3), 0, "set_1.ome.tif", uuid1}, {size(7), 0, "set_2.ome.tif", uuid2}}, uuid2);
+    QTest::newRow("a set, the second file") << set << "set_2.ome.tif" << 7.0;
+    QTest::newRow("a set, the first file") << set << "set_1.ome.tif" << 3.0;
+    QTest::newRow("a set, the first file's name in capitals") << set << "SET_1.OME.TIF" << 3.0;
+    QTest::newRow("a set, a file it does not name") << set << "other.ome.tif" << 0.0;
+    QTest::newRow("a set, name unknown: by the document's UUID") << set << "" << 7.0;
+    QTest::newRow("UUID without a file name")
+        << Fixtures::omeSetXml({{size(3), 0, "", uuid1}, {size(7), 0, "", uuid2}}, uuid2)
+        << "b.ome.tif" << 7.0;
+    QTest::newRow("one image without TiffData") << Fixtures::omeSetXml({{size(5), -1}})
+                                                       .replace(QByteArray("<TiffData"), "<!-- ")
+                                                       .replace(QByteArray("</TiffData>"), " -->")
+                                                << "c.ome.tif" << 5.0;
+    QTest::newRow("no TiffData holds the first page")
+        << Fixtures::omeSetXml({{size(3), 1}, {size(7), 2}}) << "d.ome.tif" << 0.0;
+}
+
+void tst_Calibrations::omeTakesTheImageOfThisFilesFirstPage()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, fileName);
+    QFETCH(double, nm);
+    const auto c = omeCalibration(xml, fileName);
+    QCOMPARE(c.has_value(), nm > 0);
+    if (c)
+        QVERIFY(near(c->pixelSizeIn(-9), nm));
+    // Through the Open command, which knows the file's name.
+    if (fileName.isEmpty())
+        return;
+    TiffSpec spec;
+    spec.type = SampleType::UInt8;
+    spec.tags = {Fixtures::asciiTag(270, xml)};
+    const LoadedPicture loaded = loadPicture(write(fileName, Fixtures::tiffFile(spec)));
+    QVERIFY(loaded.ok());
+    QCOMPARE(loaded.calibration.has_value(), nm > 0);
+    if (loaded.calibration)
+        QVERIFY(near(loaded.calibration->pixelSizeIn(-9), nm));
+}
+
+void tst_Calibrations::jeolSingleDollarKeys_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<double>("nm");
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<int>("disagreements");
+    QTest::newRow("bar and marker")
+        << QStringList{"$CM_FULL_SIZE 1280 960", "$SM_MICRON_BAR 178", "$SM_MICRON_MARKER 1um"}
+        << 1000.0 / 178 << int(Kind::None) << 0;
+    QTest::newRow("bar of another picture, $CM_IMAGE_SIZE")
+        << QStringList{"$CM_IMAGE_SIZE 2560 1920", "$SM_MICRON_BAR 178", "$SM_MICRON_MARKER 1um"}
+        << 0.0 << int(Kind::OtherPicture) << 0;
+    QTest::newRow("$CM_IMAGE_SIZE of this picture")
+        << QStringList{"$CM_IMAGE_SIZE 1280 960", "$CM_PIXEL_SIZE 5nm"} << 5.0 << int(Kind::None)
+        << 0;
+    QTest::newRow("pixel size") << QStringList{"$CM_PIXEL_SIZE 4.96nm"} << 4.96 << int(Kind::None)
+                                << 0;
+    QTest::newRow("pixel size, both sides with a space")
+        << QStringList{"$CM_PIXEL_SIZE 4.96 nm 4.96 nm"} << 4.96 << int(Kind::None) << 0;
+    QTest::newRow("pixel size without a unit")
+        << QStringList{"$CM_PIXEL_SIZE 4.96"} << 0.0 << int(Kind::None) << 0;
+    QTest::newRow("field of view over the scan's width")
+        << QStringList{"$CM_FULL_SIZE 1280 960", "$CM_FIELD_OF_VIEW 6.4" + mu + "m 4.8" + mu + "m"}
+        << 5.0 << int(Kind::None) << 0;
+    QTest::newRow("pixel size and field of view agree")
+        << QStringList{"$CM_FULL_SIZE 1280 960", "$CM_PIXEL_SIZE 5nm",
+                       "$CM_FIELD_OF_VIEW 6.4um 4.8um"}
+        << 5.0 << int(Kind::None) << 0;
+    QTest::newRow("pixel size and bar disagree")
+        << QStringList{"$CM_PIXEL_SIZE 5nm", "$SM_MICRON_BAR 178", "$SM_MICRON_MARKER 1um"} << 5.0
+        << int(Kind::None) << 1;
+    QTest::newRow("pixel size of another picture")
+        << QStringList{"$CM_FULL_SIZE 640 480", "$CM_PIXEL_SIZE 5nm"} << 0.0
+        << int(Kind::OtherPicture) << 0;
+}
+
+void tst_Calibrations::jeolSingleDollarKeys()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(double, nm);
+    QFETCH(int, problem);
+    QFETCH(int, disagreements);
+    verifyReading(jeolCalibration(Fixtures::jeolTextOf(keys), 1280, 960), nm, problem,
+                  disagreements);
+}
+
+void tst_Calibrations::twoLayoutsInOneTiffAreCompared_data()
+{
+    using namespace Fixtures;
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<double>("nm");
+    QTest::addColumn<QStringList>("disagreement"); // the fields named; empty for none
+    TiffSpec spec;
+    spec.type = SampleType::UInt8;
+    // An instrument's picture saved again by ImageJ: 4 pixels per nm is 0.25 nm.
+    const auto resaved = [&spec](const QByteArray& fei, const char* unit, quint32 perUnit) {
+        spec.tags = {asciiTag(34682, fei), asciiTag(270, imageJDescription({unit})),
+                     rationalTag(282, perUnit, 1), rationalTag(283, perUnit, 1)};
+        return tiffFile(spec);
+    };
+    QTest::newRow("FEI tag and ImageJ agree")
+        << write("two-agree.tif", resaved(feiText("2.5e-010", "2.5e-010"), "unit=nm", 4)) << 0.25
+        << QStringList{};
+    QTest::newRow("FEI tag and ImageJ disagree")
+        << write("two-differ.tif", resaved(feiText("2.5e-010", "2.5e-010"), "unit=nm", 5)) << 0.25
+        << QStringList{"FEI [Scan] PixelWidth", "ImageJ unit=nm"};
+    QTest::newRow("an unusable FEI tag leaves ImageJ's scale")
+        << write("two-fei-zero.tif", resaved(feiText("0", "0"), "unit=nm", 5)) << 0.2
+        << QStringList{};
+}
+
+void tst_Calibrations::twoLayoutsInOneTiffAreCompared()
+{
+    QFETCH(QString, path);
+    QFETCH(double, nm);
+    QFETCH(QStringList, disagreement);
+    const LoadedPicture loaded = loadPicture(path);
+    QVERIFY2(loaded.calibration, qPrintable(loaded.calibrationProblem.text()));
+    QVERIFY(near(loaded.calibration->pixelSizeIn(-9), nm));
+    QCOMPARE(loaded.calibrationDisagreements.size(), disagreement.isEmpty() ? 0 : 1);
+    if (!disagreement.isEmpty()) {
+        QCOMPARE(loaded.calibrationDisagreements[0].used, disagreement[0]);
+        QCOMPARE(loaded.calibrationDisagreements[0].other, disagreement[1]);
+    }
 }
 
 QTEST_MAIN(tst_Calibrations)

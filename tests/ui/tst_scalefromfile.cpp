@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,8 @@ class tst_ScaleFromFile : public QObject {
     void onlyALengthCalibrationEnablesTheCommand();
     void theRulerRouteStaysOpenAndClosingForgetsTheFile();
     void theLineUnderTheWorkspaceTellsWhatTheFileSays();
+    void theLineSaysWhyAndWhereInTheProgramsLanguage_data();
+    void theLineSaysWhyAndWhereInTheProgramsLanguage();
 
   private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -107,6 +110,37 @@ void tst_ScaleFromFile::dragRecordsPixelsTimesTheFilesPixelSize_data()
                                 270, omeXml("PhysicalSizeX=\"0.7731\" PhysicalSizeXUnit=\"nm\" "
                                             "PhysicalSizeY=\"0.7731\" PhysicalSizeYUnit=\"nm\""))}))
         << 0.7731 << "nm";
+    // A Zeiss picture saved at half the scan's width: the field width over the picture's.
+    QTest::newRow("Zeiss 34118, saved at half the scan")
+        << write("zeiss-half.tif",
+                 tiffWith({asciiTag(34118, zeissText({"Pixel Size = 5 nm", "Width = 2.4 \u00B5m",
+                                                      "Store resolution = 480 * 1120"}))}))
+        << 10.0 << "nm";
+    QTest::newRow("FEI 34682, navigation camera without [Scan]")
+        << write("fei-nav.tif", tiffWith({asciiTag(34682, feiBeamText("IRBeam", "0.0024", "0.0056",
+                                                                      {}, kWidth, kHeight))}))
+        << 10.0 << "um";
+    QTest::newRow("FEI 34682, ion beam beside a left-over [EScan]")
+        << write("fei-ion.tif",
+                 tiffWith({asciiTag(
+                     34682, feiBeamText("IBeam", "2.4e-006", "5.6e-006",
+                                        {"[EScan]", "PixelWidth=1e-009", "PixelHeight=1e-009", ""},
+                                        kWidth, kHeight))}))
+        << 10.0 << "nm";
+    QTest::newRow("ImageJ, um with pixels per centimetre")
+        << write("imagej-cm.tif", tiffWith({asciiTag(270, imageJDescription({"unit=um"})),
+                                            rationalTag(282, 20000, 1), rationalTag(283, 20000, 1),
+                                            shortTag(296, {3})}))
+        << 0.5 << "um";
+    QTest::newRow("OME, the image of the first page")
+        << write("ome-two.tif",
+                 tiffWith({asciiTag(
+                     270, omeSetXml({{"PhysicalSizeX=\"3\" PhysicalSizeXUnit=\"nm\"", 1},
+                                     {"PhysicalSizeX=\"7\" PhysicalSizeXUnit=\"nm\"", 0}}))}))
+        << 7.0 << "nm";
+    write("jeol-new.txt", jeolTextOf({"$CM_FULL_SIZE 240 560", "$CM_PIXEL_SIZE 2.5nm"}));
+    QTest::newRow("JEOL sidecar, single-$ keys")
+        << write("jeol-new.tif", tiffWith({})) << 2.5 << "nm";
     QTest::newRow("DM4, nm") << write("nm.dm4", dmWith(0.0123, "nm")) << 0.0123 << "nm";
     QTest::newRow("DM3, angstrom")
         << write("a.dm3", dmWith(1.7, QStringLiteral("\u00C5"), 3)) << 0.17 << "nm";
@@ -174,6 +208,16 @@ void tst_ScaleFromFile::onlyALengthCalibrationEnablesTheCommand_data()
     QTest::newRow("FEI, pixels not square")
         << write("fei-oblong.tif", tiffWith({asciiTag(34682, feiText("2.6e-009", "2.7e-009"))}))
         << false;
+    QTest::newRow("Zeiss, ion-beam picture with the electron column's fields")
+        << write("zeiss-fib.tif",
+                 tiffWith({asciiTag(34118,
+                                    zeissText({"FIB Imaging = FIB", "Image Pixel Size = 3 nm"}))}))
+        << false;
+    QTest::newRow("Zeiss, Pixel Size of a wider scan")
+        << write("zeiss-wide.tif",
+                 tiffWith({asciiTag(
+                     34118, zeissText({"Pixel Size = 5 nm", "Store resolution = 480 * 1120"}))}))
+        << false;
     QTest::newRow("FEI, square within 0.1 %")
         << write("fei-square.tif", tiffWith({asciiTag(34682, feiText("2.6e-009", "2.6013e-009"))}))
         << true;
@@ -237,6 +281,75 @@ void tst_ScaleFromFile::theLineUnderTheWorkspaceTellsWhatTheFileSays()
     QCOMPARE(frame->menuScaleFromFile->text(), QStringLiteral("从文件读取比例尺(&F)"));
     QVERIFY2(line->text().contains(QStringLiteral("比例尺取自文件: 1 像素 = 2.615 nm")),
              qPrintable(line->text()));
+}
+
+void tst_ScaleFromFile::theLineSaysWhyAndWhereInTheProgramsLanguage_data()
+{
+    using namespace Fixtures;
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("chinese"); // parts of the line, in Chinese
+    QTest::addColumn<QStringList>("english");
+    QTest::newRow("ion-beam picture")
+        << write("line-fib.tif",
+                 tiffWith({asciiTag(34118,
+                                    zeissText({"FIB Imaging = FIB", "Image Pixel Size = 3 nm"}))}))
+        << QStringList{QStringLiteral("文件中的比例尺不能使用"), QStringLiteral("离子束图像")}
+        << QStringList{"The file's scale cannot be used", "an ion-beam picture"};
+    QTest::newRow("Pixel Size of a wider scan")
+        << write("line-wide.tif",
+                 tiffWith({asciiTag(34118, zeissText({"Pixel Size = 5 nm", "Store resolution = "
+                                                                           "480 * 1120"}))}))
+        << QStringList{QStringLiteral("属于宽 480 像素的扫描, 而图像宽 240 像素")}
+        << QStringList{"a scan 480 pixels wide, the picture is 240"};
+    QTest::newRow("pixels not square")
+        << write("line-oblong.tif", tiffWith({asciiTag(34682, feiText("2.6e-009", "2.7e-009"))}))
+        << QStringList{QStringLiteral("像素不是正方形")} << QStringList{"pixels are not square"};
+    QTest::newRow("the two scales disagree")
+        << write("line-two.tif", tiffWith({asciiTag(34118, zeissText({"Image Pixel Size = 10 nm",
+                                                                      "Width = 2.64 \u00B5m"}))}))
+        << QStringList{QStringLiteral("Zeiss Image Pixel Size, TIFF 标签 34118"),
+                       QStringLiteral(
+                           "注意: 文件中的比例不一致: Zeiss Image Pixel Size 给出 10 nm, "
+                           "Zeiss Width = 2.64 \u00B5m / 240 给出 11 nm (相差 10.0%)")}
+        << QStringList{"Zeiss Image Pixel Size (TIFF tag 34118)",
+                       "Note: the file's scales disagree: Zeiss Image Pixel Size gives 10 nm, "
+                       "Zeiss Width = 2.64 \u00B5m / 240 gives 11 nm (10.0 % apart)"};
+    write("line-jeol.txt", jeolTextOf({"$CM_FULL_SIZE 240 560", "$CM_PIXEL_SIZE 2.5nm"}));
+    QTest::newRow("the source is a sidecar")
+        << write("line-jeol.tif", tiffWith({}))
+        << QStringList{QStringLiteral("JEOL $CM_PIXEL_SIZE, 附带文本 line-jeol.txt")}
+        << QStringList{"JEOL $CM_PIXEL_SIZE in line-jeol.txt"};
+    write("line-other.txt", jeolTextOf({"$CM_FULL_SIZE 1280 960", "$CM_PIXEL_SIZE 2.5nm"}));
+    QTest::newRow("the sidecar describes another picture")
+        << write("line-other.tif", tiffWith({}))
+        << QStringList{QStringLiteral("附带文本描述的是 1280 960 的图像, 而此图像为 240 560")}
+        << QStringList{"the text describes a 1280 960 picture, not 240 560"};
+}
+
+void tst_ScaleFromFile::theLineSaysWhyAndWhereInTheProgramsLanguage()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, chinese);
+    QFETCH(QStringList, english);
+    RunUnderTest run;
+    frmMain* frame = run.frame;
+    run.seams.openAnswers << path;
+    frame->menuOpen->trigger();
+    QVERIFY(frame->picWindow());
+    QLabel* line = frame->pictureFactsLine();
+    QVERIFY(line && line->isVisible());
+    const auto verifyLine = [line](const QStringList& parts, bool english) {
+        for (const QString& part : parts)
+            QVERIFY2(line->text().contains(part), qPrintable(line->text()));
+        // One language at a time.
+        static const QRegularExpression han(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"));
+        QCOMPARE(line->text().contains(han), !english);
+    };
+    verifyLine(chinese, false);
+    frame->menuEnglish->trigger();
+    verifyLine(english, true);
+    frame->menuChinese->trigger();
+    verifyLine(chinese, false);
 }
 
 QTEST_MAIN(tst_ScaleFromFile)
