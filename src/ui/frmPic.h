@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BarScale.h"
 #include "core/FileScale.h"
 #include "core/Measurement.h"
 #include "ui/PictureFacts.h"
@@ -36,6 +37,8 @@ class frmPic : public QMdiSubWindow {
     void setFacts(const PictureFacts& facts) { m_facts = facts; }
     // Draws the ruler line the file's scale stands for, at the current zoom.
     void showFileRuler(const FileScale::Setting& setting);
+    // Draws the ruler line over a scale bar found on the picture, at the current zoom.
+    void showBarRuler(const BarScale::Line& line);
 
     void destroyMarker(int particle);
     // Zoom: the picture painted afresh at `zoom`, the ruler and every marker moved from `from`.
