@@ -6,6 +6,7 @@
 #include "fixtures/TiffFiles.h"
 #include "platform/ListView.h"
 #include "surface/PictureSurface.h"
+#include "ui/HelpPages.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -40,6 +41,7 @@ class tst_FindScaleBar : public QObject {
     void cancelLeavesTheRulerDrawn();
     void theLineUnderTheWorkspaceSaysWhenTheFileDisagrees_data();
     void theLineUnderTheWorkspaceSaysWhenTheFileDisagrees();
+    void theHelpPagesTellOfIt();
 
   private:
     QString save(const QString& name, const QImage& picture);
@@ -351,6 +353,14 @@ void tst_FindScaleBar::theLineUnderTheWorkspaceSaysWhenTheFileDisagrees()
                  qPrintable(line->text()));
     frame->menuChinese->trigger();
     QCOMPARE(line->text().contains(QStringLiteral("比例尺标注为")), disagrees);
+}
+
+void tst_FindScaleBar::theHelpPagesTellOfIt()
+{
+    QVERIFY(HelpPages::howToUseChinese().contains(QStringLiteral("\"设置\" → \"查找比例尺\"")));
+    QVERIFY(HelpPages::howToUseChinese().contains(QStringLiteral("0.5 µm 填为 500 nm")));
+    QVERIFY(HelpPages::howToUseEnglish().contains(QStringLiteral("Set, Find scale bar")));
+    QVERIFY(HelpPages::howToUseEnglish().contains(QStringLiteral("0.5 \u00B5m gives 500 nm")));
 }
 
 QTEST_MAIN(tst_FindScaleBar)
