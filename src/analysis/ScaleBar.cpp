@@ -202,12 +202,14 @@ bool measureAcross(const cv::Mat& g, const Place& p, Bar& bar)
 // One colour all along, and nothing of it just above or below: a drawn bar, not a texture.
 bool straightAndEven(const cv::Mat& g, const Place& p, const Bar& bar)
 {
-    const std::vector<double> inside = columnMeans(g, p.x0, p.x1, bar.innerTop, bar.innerBottom);
+    // The end columns may be partly covered: only those between them count.
+    const int x0 = p.x0 + 1, x1 = p.x1 - 1;
+    const std::vector<double> inside = columnMeans(g, x0, x1, bar.innerTop, bar.innerBottom);
     const int rowAbove = int(std::floor(bar.top)) - 1, rowBelow = int(std::ceil(bar.bottom));
     if (rowAbove < 0 || rowBelow >= g.rows)
         return false;
-    const std::vector<double> above = columnMeans(g, p.x0, p.x1, rowAbove, rowAbove + 1);
-    const std::vector<double> below = columnMeans(g, p.x0, p.x1, rowBelow, rowBelow + 1);
+    const std::vector<double> above = columnMeans(g, x0, x1, rowAbove, rowAbove + 1);
+    const std::vector<double> below = columnMeans(g, x0, x1, rowBelow, rowBelow + 1);
     int full = 0, clear = 0;
     for (size_t i = 0; i < inside.size(); ++i) {
         full += bar.cover(inside[i]) >= 0.75;

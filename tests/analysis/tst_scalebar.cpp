@@ -132,6 +132,7 @@ void tst_ScaleBar::barsOfEveryStyle_data()
         s.top = s.backing == BarPicture::Backing::DataBar ? 540 + 0.29 * (i % 4)
                                                           : 380 + 0.41 * (i % 6) + 3.7 * (i % 7);
         s.secondEdge = i % 6 == 5;
+        s.framedFields = i % 5 == 4;
         const QString name = QStringLiteral("%1 %2 %3 %4px t%5 L%6 %7%8%9")
                                  .arg(i)
                                  .arg(s.label, s.font)
@@ -148,6 +149,25 @@ void tst_ScaleBar::barsOfEveryStyle_data()
             QTest::newRow(qPrintable(name + QStringLiteral(" jpeg")))
                 << s << truth.value << truth.exponent << 70 + i % 25;
     }
+    // A picture saved at half the scan's size: a short bar under a label wider than itself.
+    BarPicture small;
+    small.width = 512;
+    small.height = 384;
+    small.left = 430.4;
+    small.top = 350.3;
+    small.length = 17.2;
+    small.thickness = 3;
+    small.fontPixels = 11;
+    small.label = QStringLiteral("200 nm");
+    small.otherText = false;
+    QTest::newRow("small picture, 17 px bar") << small << 200.0 << -9 << 0;
+    QTest::newRow("small picture, 17 px bar, jpeg") << small << 200.0 << -9 << 85;
+    small.tickHeight = 9;
+    small.tickWidth = 1.5;
+    small.bright = false;
+    small.length = 34.9;
+    small.left = 400.2;
+    QTest::newRow("small picture, 35 px ticked bar") << small << 200.0 << -9 << 0;
 }
 
 void tst_ScaleBar::barsOfEveryStyle()
