@@ -61,7 +61,8 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} ${VERSION} S
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "The Pellisk developers"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "The Pellisk developers"
 
-; The picture types Pellisk opens (its allow-list: JPEG, BMP, PNG, TIFF, WebP, DM3/DM4).
+; The picture types Pellisk opens (its allow-list: JPEG, BMP, PNG, TIFF, WebP, DM3/DM4, EMD,
+; SER/EMI, MRC).
 !macro ForEachPictureType MACRO
     !insertmacro ${MACRO} ".jpg"
     !insertmacro ${MACRO} ".jpeg"
@@ -73,6 +74,14 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "The Pellisk developers"
     !insertmacro ${MACRO} ".webp"
     !insertmacro ${MACRO} ".dm3"
     !insertmacro ${MACRO} ".dm4"
+    !insertmacro ${MACRO} ".emd"
+    !insertmacro ${MACRO} ".ser"
+    !insertmacro ${MACRO} ".emi"
+    !insertmacro ${MACRO} ".mrc"
+    !insertmacro ${MACRO} ".mrcs"
+    !insertmacro ${MACRO} ".st"
+    !insertmacro ${MACRO} ".ali"
+    !insertmacro ${MACRO} ".rec"
 !macroend
 
 !macro OfferOpenWith EXT

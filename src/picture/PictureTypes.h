@@ -23,11 +23,14 @@ inline constexpr std::array kOpenable{
     PictureType{"TIFF", "*.tif *.tiff"},
     PictureType{"WebP", "*.webp"},
     PictureType{"DM3/DM4", "*.dm3 *.dm4"},
+    PictureType{"EMD", "*.emd"},
+    PictureType{"SER/EMI", "*.ser *.emi"},
+    PictureType{"MRC", "*.mrc *.mrcs", "*.st *.ali *.rec"},
 };
 
 // "JPEG", "BMP", ...
 QStringList typeNames();
-// "JPEG, BMP, PNG, TIFF and WebP", or the same joined by "、" for the Chinese pages.
+// "JPEG, BMP, PNG, TIFF, WebP, ... and MRC", or the same joined by "、" for the Chinese pages.
 QString typeList();
 QString typeListChinese();
 // The Open dialog's filter, description and pattern pairs separated by "|": one entry for each

@@ -3,6 +3,9 @@
 #include "core/Twips.h"
 #include "surface/LabelGlyphs.h"
 #include "surface/MarkerIndex.h"
+#include "surface/PictureLayer.h"
+#include "surface/RasterLayer.h"
+#include "surface/SurfaceMapping.h"
 #include "surface/TextAdvances.h"
 #include "surface/ZoomLog.h"
 
@@ -53,23 +56,32 @@ class PictureSurface : public QWidget {
     explicit PictureSurface(QWidget* parent = nullptr);
 
     // Size in twips, 15 to a logical pixel.
-    float widthTwips() const { return m_widthTwips; }
-    float heightTwips() const { return m_heightTwips; }
+    float widthTwips() const { return m_map.widthTwips(); }
+    float heightTwips() const { return m_map.heightTwips(); }
     void setSizeTwips(float width, float height);
 
     // User scale: (x1, y1) at the top-left, (x2, y2) at the bottom-right; y1 > y2 makes y grow
     // upwards. Changing it moves no control.
     void setScale(float x1, float y1, float x2, float y2);
-    float scaleLeft() const { return m_scaleLeft; }
-    float scaleTop() const { return m_scaleTop; }
-    float scaleWidth() const { return m_scaleWidth; }
-    float scaleHeight() const { return m_scaleHeight; }
-    QPointF toPixels(float x, float y) const;
-    QPointF toScale(QPointF pixels) const;
+    float scaleLeft() const { return m_map.scaleLeft(); }
+    float scaleTop() const { return m_map.scaleTop(); }
+    float scaleWidth() const { return m_map.scaleWidth(); }
+    float scaleHeight() const { return m_map.scaleHeight(); }
+    QPointF toPixels(float x, float y) const { return m_map.toPixels(x, y); }
+    QPointF toScale(QPointF pixels) const { return m_map.toScale(pixels); }
 
     // Assigning a picture; with auto-size the surface takes the picture's size.
     void setPicture(const QImage& picture, bool autoSize);
     const QImage& picture() const { return m_picture; }
+
+    // Where a point in scale units lies on the picture last painted, in that picture's pixels
+    // ((0, 0) at the top-left corner of its top-left pixel), and back; and how many of its
+    // pixels one logical pixel of the surface spans. Whatever the zoom, a point on the screen
+    // is found in the picture as loaded.
+    const QImage& paintedPicture() const { return m_pictureLayer.picture(); }
+    QPointF toPicture(float x, float y) const;
+    QPointF fromPicture(QPointF picturePixels) const;
+    double picturePixelsPerPixel() const { return m_pictureLayer.picturePixelsPerPixel(); }
 
     // The whole picture at (x, y) at its own size.
     void paintPicture(const QImage& picture, float x, float y);
@@ -173,8 +185,6 @@ class PictureSurface : public QWidget {
     QRect labelRect(const LabelSlot& s) const;
     void markDirty(const QRect& r);
     void flushDirty();
-    void ensureRaster();
-    static QImage rasterFor(QSize logical, qreal ratio);
     std::optional<Target> labelAt(QPointF pixels) const;
     bool isMarker(int index) const { return index > 0; }
     // Brings marker n up to the last zoom command.
@@ -184,17 +194,12 @@ class PictureSurface : public QWidget {
     void refileAllMarkers();
     // The markers that may meet an area in pixels, caught up, ascending.
     const std::vector<int>& markersNear(const QRectF& pixels) const;
-    void paintPicture(QPainter& p, const QRect& exposed) const;
     void paintControls(QPainter& p, const QRect& exposed) const;
 
-    float m_widthTwips = 0, m_heightTwips = 0;
-    float m_scaleLeft = 0, m_scaleTop = 0, m_scaleWidth = 1, m_scaleHeight = 1;
-
-    QImage m_picture;       // assigned picture
-    QImage m_painted;       // picture of the last PaintPicture, shared with its owner
-    QRectF m_paintedDest;   // in pixels of this surface
-    QRectF m_paintedSource; // in pixels of the picture
-    QImage m_raster;        // persistent Line and Print drawing, transparent where untouched
+    SurfaceMapping m_map;
+    QImage m_picture; // assigned picture
+    PictureLayer m_pictureLayer;
+    RasterLayer m_raster; // persistent Line and Print drawing, transparent where untouched
     qint32 m_foreColor = 0;
     float m_currentX = 0, m_currentY = 0;
 

@@ -35,7 +35,7 @@ void PictureSurface::setMarkerArrays(int lineArray, int labelArray)
 void PictureSurface::zoomMarkers(float to, float from, int markPos)
 {
     m_zoomLog.append(
-        ZoomStep{to, from, markPos, m_scaleWidth, m_scaleHeight, m_widthTwips, m_heightTwips});
+        ZoomStep{to, from, markPos, scaleWidth(), scaleHeight(), widthTwips(), heightTwips()});
     const double factor = m_zoomLog.factor();
     if (m_zoomLog.pending() >= kMaxPendingZooms || !(factor > 0) || !std::isfinite(factor)) {
         catchUpAllMarkers();
@@ -101,10 +101,7 @@ void PictureSurface::fileMarker(int n)
     QRectF area = QRectF(QPointF(line->x1, line->y1), QPointF(line->x2, line->y2)).normalized();
     if (label) {
         m_largestLabel = m_largestLabel.expandedTo(label->pixelSize);
-        const double pxWidth = m_widthTwips / kTwipsPerPixel;
-        const double pxHeight = m_heightTwips / kTwipsPerPixel;
-        const QSizeF size(label->pixelSize.width() * double(m_scaleWidth) / pxWidth,
-                          label->pixelSize.height() * double(m_scaleHeight) / pxHeight);
+        const QSizeF size = m_map.pixelsToUnits(QSizeF(label->pixelSize));
         area |= QRectF(QPointF(label->control.left, label->control.top), size).normalized();
     }
     const double factor = m_zoomLog.factor();

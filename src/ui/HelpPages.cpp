@@ -4,6 +4,37 @@
 
 namespace HelpPages {
 
+namespace {
+
+// Snap ends to edges, a section of its own at the end of the how-to pages.
+QString snapToEdgesChinese()
+{
+    return QStringLiteral(
+        "\n3. 端点吸附到边缘\n"
+        "选中 \"测量\" → \"端点吸附到边缘\" 后, 测量颗粒时拖出的线, 两端会沿着这条线移到颗粒的"
+        "边缘: 每一端在自己附近几个屏幕像素之内 (不越过线的中点) 寻找亮度变化最陡的位置, 精确到"
+        "像素的几分之一。拖动时黄色的线已显示吸附后的两端, 松开后按这两端记录粒径。附近没有明显"
+        "边缘的一端留在手放的位置。边缘在原始分辨率的图片中寻找, 与缩放无关; 颗粒比背景暗或亮都"
+        "可以。标尺线不吸附。请让线穿过颗粒的中心: 只有两端沿线移动, 线的方向不变。\n");
+}
+
+QString snapToEdgesEnglish()
+{
+    return QStringLiteral(
+        "\n3. Snap ends to edges\n"
+        "With Measure, Snap ends to edges checked, the two ends of a measuring drag move along "
+        "the drawn line to the particle's edges: each end looks within a few screen pixels of "
+        "where it was put, never past the line's middle, for the steepest change of brightness, "
+        "and places it to a fraction of a pixel. The yellow line shows the snapped ends while you "
+        "drag, and the particle is recorded between them on release. An end with no clear edge "
+        "near it stays where you put it. Edges are sought in the picture at its full resolution, "
+        "whatever the zoom, on particles darker or brighter than the background. The ruler is "
+        "never snapped. Drag through the particle's middle: only the ends move, never the "
+        "line.\n");
+}
+
+} // namespace
+
 QString howToUseChinese()
 {
     return QStringLiteral(
@@ -23,6 +54,19 @@ QString howToUseChinese()
                "与分辨率); OME-TIFF (PhysicalSizeX); 以及 JEOL 电镜写在图片旁、同名的 .txt 文件 "
                "($$SM_MICRON_BAR 与 $$SM_MICRON_MARKER)。只有长度单位 (pm、Å、nm、µm、mm、cm、m) "
                "的标定才算; 衍射图的 1/nm、像素单位和长宽不等的像素都不算。\n"
+               // The other microscope files, and which of them carry a scale.
+               "电镜的其他文件: Thermo Fisher Velox 的 EMD 文件和开放 EMD 格式的文件 (*.emd, "
+               "HDF5 格式); FEI/Thermo Fisher TIA 的 SER 文件 (*.ser; 打开 *.emi 时打开它旁边的 "
+               ".ser); MRC/MRC2014 文件 (*.mrc、*.mrcs, 以及断层扫描的 *.st、*.ali、*.rec)。其中"
+               "带比例尺的: MRC (头中的晶胞尺寸除以格点数, 单位 Å); SER (每幅图的 "
+               "CalibrationDeltaX/Y, 单位为米); Velox EMD (元数据中的 PixelSize 及其单位); 开放 "
+               "EMD (各维度向量及其 units)。\n"
+               // Stacks and stepping through them.
+               "图像堆栈: DM、EMD、SER、MRC 文件和多页 TIFF 可以含有多帧图像, 打开时显示第一帧, "
+               "信息行注明 \"第 k 帧, 共 N 帧\"。用信息行左端的 ◀ ▶ 按钮, 或在图片窗口中按 "
+               "Page Up / Page Down, 翻到上一帧或下一帧。测量总在当前显示的帧上进行; 翻帧不改变"
+               "标尺、比例尺、缩放, 也不改变已测颗粒的记录和标记。在 \"即时记录\" 中把鼠标停在"
+               "某一行上, 提示会说明这个颗粒是在哪一帧上测量的。\n"
                "\n"
                "2. 使用步骤\n"
                "2.1 打开图片后, 在图片的标尺上按住左键水平拖动, 画出标尺线; 然后选择 \"设置\" → "
@@ -54,7 +98,8 @@ QString howToUseChinese()
                "或绘图软件的工作表中, 以第 2 列为 X, 第 4 列为 Y, 画柱状图即可。\n"
                "2.9 想使用别的分组数或组距: 把导出的文本文件中 \"基本报告\" 部分的颗粒数据复制到"
                "工作表中, 选中第二列 (粒径), 用绘图软件的频数统计功能自行分组。\n")
-        .arg(picture::typeListChinese());
+               .arg(picture::typeListChinese()) +
+           snapToEdgesChinese();
 }
 
 QString howToUseEnglish()
@@ -82,6 +127,23 @@ QString howToUseEnglish()
                "same name that JEOL microscopes write beside the picture ($$SM_MICRON_BAR and "
                "$$SM_MICRON_MARKER). Only a length counts (pm, \u00C5, nm, \u00B5m, mm, cm, m): "
                "the 1/nm of a diffraction pattern, pixels and pixels that are not square do not.\n"
+               // The other microscope files, and which of them carry a scale.
+               "Other microscope files: EMD files of Thermo Fisher's Velox and of the open EMD "
+               "format (*.emd, which are HDF5 files); TIA series files of FEI/Thermo Fisher "
+               "(*.ser; opening the *.emi opens the .ser beside it); and MRC/MRC2014 files "
+               "(*.mrc, *.mrcs, and the tomography names *.st, *.ali and *.rec). Of these, the "
+               "following carry a scale: MRC (the cell size over the number of samples, in "
+               "\u00C5); SER (CalibrationDeltaX/Y of each picture, in metres); Velox EMD "
+               "(PixelSize in its metadata, with its unit); open EMD (its dimension vectors and "
+               "their units).\n"
+               // Stacks and stepping through them.
+               "Stacks: DM, EMD, SER and MRC files and multi-page TIFFs may hold several planes. "
+               "The first is shown, and the line under the workspace says \"plane k of N\". The "
+               "\u25C0 \u25B6 buttons at the start of that line, or Page Up and Page Down "
+               "while the picture's window is active, show the previous or the next plane. "
+               "Particles are measured on the plane shown; stepping keeps the ruler, the scale, "
+               "the zoom, and the particles measured with their markers. Resting the pointer on a "
+               "row of the Instant Record tells the plane its particle was measured on.\n"
                "\n"
                "2. Steps\n"
                "2.1 Open the picture. Press the left button over the picture's scale bar and drag "
@@ -122,7 +184,8 @@ QString howToUseEnglish()
                "2.9 To use another number of groups or another group width: copy the particle part "
                "of the basic report in the exported text file into a worksheet, select its second "
                "column and run the program's frequency-count command on it.\n")
-        .arg(picture::typeList());
+               .arg(picture::typeList()) +
+           snapToEdgesEnglish();
 }
 
 QString versionHistory()

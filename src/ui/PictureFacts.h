@@ -13,6 +13,10 @@ struct PictureFacts {
     std::optional<picture::Calibration> calibration;
     QString calibrationProblem;
     int planes = 1;
+    int plane = 0;                             // the plane shown, from 0
+    // A file of several pictures: how many, and the one shown in the file's words.
+    int pictures = 1;
+    QString shownName;
     std::optional<FileScale::Setting> applied; // once Set -> Scale from file has been chosen
 
     // Set -> Find scale bar on a picture whose file gives a pixel size: the bar's printed length
@@ -26,7 +30,10 @@ struct PictureFacts {
     };
     std::optional<BarCheck> barCheck;
 
-    bool empty() const { return !calibration && calibrationProblem.isEmpty() && planes <= 1; }
+    bool empty() const
+    {
+        return !calibration && calibrationProblem.isEmpty() && planes <= 1 && pictures <= 1;
+    }
     // The line in the current language.
     QString text() const;
 };

@@ -13,7 +13,9 @@
 #include "platform/QtTranslations.h"
 #include "platform/Seams.h"
 #include "surface/PictureSurface.h"
+#include "ui/PlaneStepper.h"
 #include "ui/RecordInView.h"
+#include "ui/RecordPlaneTips.h"
 #include "ui/Texts.h"
 #include "ui/frmAbout.h"
 #include "ui/frmCounting.h"
@@ -85,6 +87,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     applyStartupDefaults();
     m_counting = new frmCounting(this);
     m_recordInView = new RecordInView(m_mdi, m_counting);
+    new RecordPlaneTips(m_counting->lstview, [this](int particle) {
+        std::optional<RecordPlaneTips::Plane> on;
+        if (const std::optional<int> plane = m_pic ? m_pic->planeOf(particle) : std::nullopt)
+            on = RecordPlaneTips::Plane{*plane, m_pic->facts().planes};
+        return on;
+    });
     platform::useQtChinese(isChinese());
     setWindowState(Qt::WindowMaximized);
 }
@@ -237,21 +245,15 @@ void frmMain::openImageFile(const QString& file)
         return picture::loadPicture(file);
     }();
     if (!loaded.ok()) {
-        QString text = pick("图片加载错误, 请检查图片格式或图片文件的路径是否正确. ",
-                            "Error when loading image, pls check the pattern or "
-                            "directory of the image file.");
-        // The file may be sound: say why, or the user looks for a fault in it.
-        if (loaded.lacksMemory)
-            text += QLatin1Char('\n') +
-                    pick("这台电脑的内存不足以打开这张图片。",
-                         "This computer has too little free memory to open this picture.");
-        platform::seams().message(this, platform::MessageIcon::Critical,
-                                  platform::MessageButtons::Ok, Texts::prompt(), text);
+        showLoadMessage(loaded);
         return;
     }
     m_pic = new frmPic(this, loaded.image);
+    m_pic->setFile(file);
+    connect(m_pic, &frmPic::planeStepWanted, this, &frmMain::stepPlane);
     menuOpen->setEnabled(false);
     menuClose->setEnabled(true);
+    menuSnapToEdges->setEnabled(true);
     m_pic->move(0, 0);
     menuSetScale->setEnabled(false);
     strMode = kModeRuler;
@@ -259,10 +261,51 @@ void frmMain::openImageFile(const QString& file)
     facts.calibration = loaded.calibration;
     facts.calibrationProblem = loaded.calibrationProblem;
     facts.planes = loaded.planes;
+    facts.plane = loaded.plane;
+    facts.pictures = loaded.pictures;
+    facts.shownName = loaded.shownName;
     m_pic->setFacts(facts);
     menuScaleFromFile->setEnabled(facts.calibration.has_value());
     menuFindScaleBar->setEnabled(true);
     showPictureFacts(facts);
+}
+
+void frmMain::showLoadMessage(const picture::LoadedPicture& loaded)
+{
+    QString text = pick("图片加载错误, 请检查图片格式或图片文件的路径是否正确. ",
+                        "Error when loading image, pls check the pattern or "
+                        "directory of the image file.");
+    // The file may be sound: say why, or the user looks for a fault in it.
+    if (loaded.lacksMemory)
+        text += QLatin1Char('\n') +
+                pick("这台电脑的内存不足以打开这张图片。",
+                     "This computer has too little free memory to open this picture.");
+    platform::seams().message(this, platform::MessageIcon::Critical, platform::MessageButtons::Ok,
+                              Texts::prompt(), text);
+}
+
+// Another plane of the same file, read afresh; the run (ruler, scale, markers, records, zoom)
+// stays as it is, also when the plane cannot be read.
+void frmMain::stepPlane(int by)
+{
+    if (!m_pic)
+        return;
+    const PictureFacts& facts = m_pic->facts();
+    const int plane = facts.plane + by;
+    if (plane < 0 || plane >= facts.planes)
+        return;
+    const picture::LoadedPicture loaded = [this, plane] {
+        const platform::BusyCursor busy;
+        return picture::loadPicture(m_pic->file(), plane);
+    }();
+    // A file changed on disk since it was opened may hold another picture: that is no plane
+    // of this stack.
+    if (!loaded.ok() || loaded.image.size() != m_pic->picOrg->picture().size()) {
+        showLoadMessage(loaded);
+        return;
+    }
+    m_pic->showPlane(loaded.image, plane);
+    showPictureFacts(m_pic->facts());
 }
 
 void frmMain::showPictureFacts(const PictureFacts& facts)
@@ -273,9 +316,15 @@ void frmMain::showPictureFacts(const PictureFacts& facts)
         m_factsLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
         statusBar()->setObjectName(QStringLiteral("statusBar"));
         statusBar()->setSizeGripEnabled(false);
+        // The stepping buttons at the start of the line, beside the words "plane k of N".
+        m_planeStepper = new PlaneStepper(this);
+        m_planeStepper->hide();
+        statusBar()->addWidget(m_planeStepper);
         statusBar()->addWidget(m_factsLine, 1);
+        connect(m_planeStepper, &PlaneStepper::stepWanted, this, &frmMain::stepPlane);
     }
     m_factsLine->setText(facts.text());
+    m_planeStepper->showPlane(facts.plane, facts.planes);
     statusBar()->setVisible(!facts.empty());
 }
 
@@ -453,6 +502,8 @@ void frmMain::changeLanguage(const QString& strLanguage)
     menuHelping->setText(text("内容(&C)...", "Content(&C)..."));
     if (m_factsLine)
         m_factsLine->setText(m_pic ? m_pic->facts().text() : QString());
+    if (m_planeStepper)
+        m_planeStepper->setTexts();
 }
 
 // ---- Particle menu ----

@@ -15,6 +15,10 @@ class QMdiArea;
 class QMenu;
 class QLabel;
 class frmCounting;
+class PlaneStepper;
+namespace picture {
+struct LoadedPicture;
+}
 #include "ui/PictureFacts.h"
 class RecordInView;
 #include "ui/frmPic.h"
@@ -49,6 +53,11 @@ class frmMain : public QMainWindow {
     // stack); shown only while there is something to tell.
     QLabel* pictureFactsLine() const { return m_factsLine; }
     void showPictureFacts(const PictureFacts& facts);
+    // The buttons beside that line that step through a stack's planes; null until a picture
+    // has been opened.
+    PlaneStepper* planeStepper() const { return m_planeStepper; }
+    // Shows the plane `by` (-1 or +1) away from the one shown, when the stack has it.
+    void stepPlane(int by);
 
     // Exit ends the program at once; tests replace this.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
@@ -77,6 +86,8 @@ class frmMain : public QMainWindow {
 
     void openImage();
     void closeImage();
+    // The load message, with the reason the user can act on.
+    void showLoadMessage(const picture::LoadedPicture& loaded);
     void setScale();
     void scaleFromFile();
     void findScaleBar();
@@ -98,4 +109,5 @@ class frmMain : public QMainWindow {
     QPointer<frmPic> m_pic;
     std::function<void()> m_exit;
     QLabel* m_factsLine = nullptr;
+    PlaneStepper* m_planeStepper = nullptr;
 };

@@ -7,12 +7,14 @@
 #include "platform/ListView.h"
 #include "platform/Seams.h"
 #include "surface/PictureSurface.h"
+#include "ui/SnapToEdges.h"
 #include "ui/Texts.h"
 #include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 
@@ -110,6 +112,7 @@ void frmPic::closeEvent(QCloseEvent* event)
     m_frame->menuSetScale->setEnabled(false);
     m_frame->menuScaleFromFile->setEnabled(false);
     m_frame->menuFindScaleBar->setEnabled(false);
+    m_frame->menuSnapToEdges->setEnabled(false);
     m_frame->showPictureFacts({});
     strMode = kModeRuler;
     sngRulerLen = 0;
@@ -118,6 +121,21 @@ void frmPic::closeEvent(QCloseEvent* event)
     m_frame->counting()->resetSizeHeader();
     event->accept();
     QMdiSubWindow::closeEvent(event);
+}
+
+// ---- keys ----
+
+void frmPic::keyPressEvent(QKeyEvent* event)
+{
+    // Page keys type no character, so X11 delivers them with an empty text; only their code
+    // counts. The keypad's own Page keys carry the keypad modifier.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        emit planeStepWanted(event->key() == Qt::Key_PageUp ? -1 : +1);
+        event->accept();
+        return;
+    }
+    QMdiSubWindow::keyPressEvent(event);
 }
 
 // ---- mouse ----
@@ -146,6 +164,8 @@ void frmPic::onMouseDown(Qt::MouseButton button, float x, float y)
         pic->setLine(lneTest, 0, gesture);
         sngX1 = pic->line(lneTest, 0).x1;
         sngY1 = pic->line(lneTest, 0).y1;
+        m_pressX = sngX1;
+        m_pressY = sngY1;
         m_dragging = true;
     }
 }
@@ -158,8 +178,9 @@ void frmPic::onMouseMove(Qt::MouseButtons buttons, float x, float y)
         const LineControl& ruler = pic->line(lneMeasure, 0);
         pic->setLineEnds(lneMeasure, 0, ruler.x1, ruler.y1, x, ruler.y1);
     } else if (strMode == kModeMeasure) {
-        const LineControl& gesture = pic->line(lneTest, 0);
-        pic->setLineEnds(lneTest, 0, gesture.x1, gesture.y1, x, y);
+        const QLineF ends = gestureEnds(x, y);
+        pic->setLineEnds(lneTest, 0, float(ends.x1()), float(ends.y1()), float(ends.x2()),
+                         float(ends.y2()));
     }
 }
 
@@ -193,13 +214,27 @@ void frmPic::endDragWithoutRecording()
     }
 }
 
+// The gesture from the press to (x, y), its ends on the particle's edges when snapping is on.
+QLineF frmPic::gestureEnds(float x, float y) const
+{
+    const QLineF drawn(m_pressX, m_pressY, x, y);
+    if (!m_frame->menuSnapToEdges->isChecked())
+        return drawn;
+    return SnapToEdges::snap(*pic, drawn);
+}
+
 void frmPic::recordParticle(float x, float y)
 {
+    const QLineF ends = gestureEnds(x, y);
     LineControl gesture = pic->line(lneTest, 0);
-    gesture.x2 = x;
-    gesture.y2 = y;
+    gesture.x1 = float(ends.x1());
+    gesture.y1 = float(ends.y1());
+    gesture.x2 = float(ends.x2());
+    gesture.y2 = float(ends.y2());
     gesture.visible = false;
     pic->setLine(lneTest, 0, gesture);
+    sngX1 = gesture.x1;
+    sngY1 = gesture.y1;
     sngX2 = gesture.x2;
     sngY2 = gesture.y2;
 
@@ -249,6 +284,7 @@ void frmPic::recordParticle(float x, float y)
     const float size = Measurement::trueSize(strPixelLen, sngRulerLen, extent);
     strTrueLen = NumberText::fixed2(size);
 
+    m_planeOf.insert(intPartNo, m_facts.plane);
     try {
         const int row = records->add(count + 1, numberText);
         records->setSubItem(row, 1, strTrueLen);
@@ -281,6 +317,7 @@ void frmPic::onLabelMouseMove(int index)
 
 void frmPic::destroyMarker(int particle)
 {
+    m_planeOf.remove(particle);
     if (pic->hasLine(lnePart, particle))
         pic->destroyLine(lnePart, particle);
     if (pic->hasLabel(lblPart, particle))
@@ -311,15 +348,37 @@ void frmPic::showBarRuler(const BarScale::Line& line)
     pic->setLine(lneMeasure, 0, ruler);
 }
 
+// ---- planes ----
+
+void frmPic::showPlane(const QImage& picture, int plane)
+{
+    picOrg->setPicture(picture, true);
+    paintShownPicture();
+    m_facts.plane = plane;
+}
+
+std::optional<int> frmPic::planeOf(int particle) const
+{
+    const auto found = m_planeOf.constFind(particle);
+    if (found == m_planeOf.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 // ---- zoom ----
+
+void frmPic::paintShownPicture()
+{
+    pic->paintPicture(picOrg->picture(), 0, 0, pic->widthTwips(), pic->heightTwips(), 0, 0,
+                      picOrg->widthTwips(), picOrg->heightTwips());
+}
 
 void frmPic::rescale(float zoom, float from)
 {
     pic->setSizeTwips(float(double(zoom) * picOrg->widthTwips()),
                       float(double(zoom) * picOrg->heightTwips()));
     pic->setScale(0, 0, pic->widthTwips(), pic->heightTwips());
-    pic->paintPicture(picOrg->picture(), 0, 0, pic->widthTwips(), pic->heightTwips(), 0, 0,
-                      picOrg->widthTwips(), picOrg->heightTwips());
+    paintShownPicture();
     fitWindowToSurface();
 
     const LineControl& ruler = pic->line(lneMeasure, 0);

@@ -5,8 +5,11 @@
 #include "core/Measurement.h"
 #include "ui/PictureFacts.h"
 
+#include <QHash>
 #include <QImage>
+#include <QLineF>
 #include <QMdiSubWindow>
+#include <optional>
 
 class frmMain;
 namespace surface {
@@ -40,6 +43,15 @@ class frmPic : public QMdiSubWindow {
     // Draws the ruler line over a scale bar found on the picture, at the current zoom.
     void showBarRuler(const BarScale::Line& line);
 
+    // The file the picture came from, for reading its other planes.
+    const QString& file() const { return m_file; }
+    void setFile(const QString& file) { m_file = file; }
+    // Shows another plane of the stack in place of the one shown, at the current zoom; the
+    // ruler, the markers and the records stay as they are.
+    void showPlane(const QImage& picture, int plane);
+    // The plane (from 0) particle n was measured on; none for a particle never recorded here.
+    std::optional<int> planeOf(int particle) const;
+
     void destroyMarker(int particle);
     // Zoom: the picture painted afresh at `zoom`, the ruler and every marker moved from `from`.
     void rescale(float zoom, float from);
@@ -50,12 +62,19 @@ class frmPic : public QMdiSubWindow {
     QString strPixelLen;
     QString strTrueLen;
 
+  signals:
+    // Page Up (-1) or Page Down (+1) while this window has the keyboard.
+    void planeStepWanted(int by);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void createControls();
     void fitWindowToSurface();
+    // `picOrg`'s picture on `pic`, stretched to the current zoom.
+    void paintShownPicture();
     void onMouseDown(Qt::MouseButton button, float x, float y);
     void onMouseMove(Qt::MouseButtons buttons, float x, float y);
     void onMouseUp(Qt::MouseButton button, float x, float y);
@@ -63,11 +82,15 @@ class frmPic : public QMdiSubWindow {
     void onLabelMouseMove(int index);
     void endDragWithoutRecording();
     void recordParticle(float x, float y);
+    QLineF gestureEnds(float x, float y) const;
     // Where the label of a particle stands by the label rule, for its line as it is now.
     Measurement::LabelPosition labelPlace(int particle) const;
 
     frmMain* m_frame;
     bool m_dragging = false;
+    float m_pressX = 0, m_pressY = 0; // where the gesture was pressed, before any snapping
     float m_widthTwips = 0, m_heightTwips = 0;
     PictureFacts m_facts;
+    QString m_file;
+    QHash<int, int> m_planeOf; // particle number to the plane it was measured on
 };

@@ -32,8 +32,12 @@ class tst_DesktopIntegration : public QObject {
     void packagedFilesValidateAndTheProgramRuns();
     void mimeTypesKnowDmFilesByContent_data();
     void mimeTypesKnowDmFilesByContent();
+    void everyNameOfAKindThatOpensIsOffered();
 
   private:
+    // Points this process at a MIME database that holds the package's definition; false when
+    // there is no tool to build one.
+    static bool useOwnMimeDatabase();
     // Runs a tool; its exit code, with what it wrote in `output`.
     static int run(const QString& program, const QStringList& arguments, QString* output);
     static QString package(); // the built .deb, or empty
@@ -140,7 +144,8 @@ void tst_DesktopIntegration::entryOpensPicturesAndMatchesTheMetadata()
     QStringList types = desktopValue("MimeType").split(';', Qt::SkipEmptyParts);
     types.sort();
     QCOMPARE(types, (QStringList{"image/bmp", "image/jpeg", "image/png", "image/tiff", "image/webp",
-                                 "image/x-dm3", "image/x-dm4"}));
+                                 "image/x-dm3", "image/x-dm4", "image/x-emd", "image/x-mrc",
+                                 "image/x-tia-emi", "image/x-tia-ser"}));
     QCOMPARE(desktopValue("Icon"), QStringLiteral("pellisk"));
     QVERIFY(QFile::exists(kSource + "/resources/pellisk.svg"));
 
@@ -152,6 +157,10 @@ void tst_DesktopIntegration::entryOpensPicturesAndMatchesTheMetadata()
     QVERIFY(xml.contains("<binary>pellisk</binary>"));
     for (const char* element : {"name", "summary", "p", "caption"})
         QVERIFY2(xml.contains(QStringLiteral("<%1 xml:lang=\"zh-CN\">").arg(element)), element);
+    // The metadata offers the program for the same kinds as the desktop entry.
+    for (const QString& type : types)
+        QVERIFY2(xml.contains("<mediatype>" + type + "</mediatype>"), qPrintable(type));
+    QCOMPARE(xml.count("<mediatype>"), types.size());
 }
 
 void tst_DesktopIntegration::installTree()
@@ -332,26 +341,64 @@ void tst_DesktopIntegration::mimeTypesKnowDmFilesByContent_data()
     QTest::newRow("dm3 without a name") << "camera-0001" << dm3 << "image/x-dm3";
     QTest::newRow("dm4 without a name") << "camera-0002" << dm4 << "image/x-dm4";
     QTest::newRow("dm4 named .dat") << "b.dat" << dm4 << "image/x-dm4";
+    // EMD files are HDF5 files: HDF5's signature says EMD unless the name says HDF.
+    const QByteArray hdf5("\x89HDF\r\n\x1a\n\0\0\0\0", 12);
+    QTest::newRow("emd named so") << "a.emd" << hdf5 << "image/x-emd";
+    QTest::newRow("emd without a name") << "velox-0001" << hdf5 << "image/x-emd";
+    QTest::newRow("HDF5 named .h5") << "data.h5" << hdf5 << "application/x-hdf";
+    // A TIA series: byte order mark 0x4949, series id 0x0197, version 0x0210, little-endian.
+    const QByteArray ser("II\x97\x01\x10\x02", 6);
+    QTest::newRow("ser named so") << "a.ser" << ser << "image/x-tia-ser";
+    QTest::newRow("ser without a name") << "series-0001" << ser << "image/x-tia-ser";
+    QTest::newRow("little-endian TIFF is no series")
+        << "scan-0001" << QByteArray("II*\0", 4) << "image/tiff";
+    QTest::newRow("emi named so") << "a.emi" << QByteArray(16, '\0') << "image/x-tia-emi";
+    // MRC2014 says "MAP " at byte 208; an older file is known by its name.
+    const QByteArray mrc = QByteArray(208, '\x11') + "MAP ";
+    QTest::newRow("mrc named so") << "a.mrc" << mrc << "image/x-mrc";
+    QTest::newRow("mrc without a name") << "section-0001" << mrc << "image/x-mrc";
+    QTest::newRow("mrcs named so") << "particles.mrcs" << mrc << "image/x-mrc";
+    QTest::newRow("tomogram named .rec") << "tomo.rec" << mrc << "image/x-mrc";
+    QTest::newRow("tilt series named .st") << "tilt.st" << mrc << "image/x-mrc";
+    QTest::newRow("old mrc named so") << "old.mrc" << QByteArray(224, '\x11') << "image/x-mrc";
 }
 
-// A file manager offers the program for DM files once the package's definition is in the
-// shared MIME database, also for files whose name does not say what they are.
-void tst_DesktopIntegration::mimeTypesKnowDmFilesByContent()
+// A file manager offers the program for microscope files (DM, EMD, TIA, MRC) once the
+// package's definition is in the shared MIME database, also for files whose name does not say
+// what they are.
+bool tst_DesktopIntegration::useOwnMimeDatabase()
 {
     static QTemporaryDir data;
     static bool built = false;
-    if (!built) {
-        if (tool("update-mime-database").isEmpty())
-            QSKIP("update-mime-database (shared-mime-info) is not installed");
-        QVERIFY(QDir().mkpath(data.filePath("mime/packages")));
-        QVERIFY(QFile::copy(kSource + "/resources/pellisk-mime.xml",
-                            data.filePath("mime/packages/io.github.pellisk.Pellisk.xml")));
-        QString output;
-        QCOMPARE(run(tool("update-mime-database"), {data.filePath("mime")}, &output), 0);
-        // Read before the database is first used in this process.
-        qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit() + ":/usr/share");
-        built = true;
+    if (built)
+        return true;
+    if (tool("update-mime-database").isEmpty())
+        return false;
+    // One database of the system's definitions and the package's, as installing the package
+    // makes it: magic of several definitions is weighed by priority only within one database.
+    const QString packages = data.filePath("mime/packages");
+    if (!QDir().mkpath(packages) || !QFile::copy(kSource + "/resources/pellisk-mime.xml",
+                                                 packages + "/io.github.pellisk.Pellisk.xml"))
+        return false;
+    const QDir system(QStringLiteral("/usr/share/mime/packages"));
+    for (const QString& name : system.entryList({QStringLiteral("*.xml")}, QDir::Files))
+        QFile::copy(system.filePath(name), packages + '/' + name);
+    QString output;
+    if (run(tool("update-mime-database"), {data.filePath("mime")}, &output) != 0) {
+        qWarning("%s", qPrintable(output));
+        return false;
     }
+    // Read before the database is first used in this process.
+    qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit());
+    built = true;
+    return true;
+}
+
+void tst_DesktopIntegration::mimeTypesKnowDmFilesByContent()
+{
+    if (tool("update-mime-database").isEmpty())
+        QSKIP("update-mime-database (shared-mime-info) is not installed");
+    QVERIFY(useOwnMimeDatabase());
     QFETCH(QString, name);
     QFETCH(QByteArray, head);
     QFETCH(QString, type);
@@ -361,6 +408,38 @@ void tst_DesktopIntegration::mimeTypesKnowDmFilesByContent()
     file.write(head + QByteArray(200, '\x11'));
     file.close();
     QCOMPARE(QMimeDatabase().mimeTypeForFile(file.fileName()).name(), type);
+}
+
+// Each name the Open dialog lists is a type the desktop entry offers the program for, and an
+// extension the Windows installer's "Open with" names.
+void tst_DesktopIntegration::everyNameOfAKindThatOpensIsOffered()
+{
+    QStringList patterns;
+    for (const picture::PictureType& type : picture::kOpenable)
+        patterns << QString::fromLatin1(type.patterns).split(' ', Qt::SkipEmptyParts)
+                 << QString::fromLatin1(type.alsoNamed).split(' ', Qt::SkipEmptyParts);
+    QFile nsi(kSource + "/resources/windows/pellisk.nsi");
+    QVERIFY(nsi.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString installer = QString::fromUtf8(nsi.readAll());
+    for (const QString& pattern : patterns) {
+        const QString extension = QString(pattern).remove('*');
+        QVERIFY2(installer.contains("!insertmacro ${MACRO} \"" + extension + "\""),
+                 qPrintable(extension));
+    }
+
+    if (tool("update-mime-database").isEmpty())
+        QSKIP("update-mime-database (shared-mime-info) is not installed");
+    QVERIFY(useOwnMimeDatabase());
+    const QStringList offered = desktopValue("MimeType").split(';', Qt::SkipEmptyParts);
+    const QMimeDatabase mime;
+    for (const QString& pattern : patterns) {
+        const QMimeType type = mime.mimeTypeForFile("picture" + QString(pattern).remove('*'),
+                                                    QMimeDatabase::MatchExtension);
+        bool isOffered = false;
+        for (const QString& name : offered)
+            isOffered |= type.inherits(name);
+        QVERIFY2(isOffered, qPrintable(pattern + " is " + type.name()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DesktopIntegration)

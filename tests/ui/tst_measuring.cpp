@@ -139,9 +139,12 @@ void tst_Measuring::openShowsPictureInRulerMode()
     QCOMPARE(m_seams->openDialogs[0].filter,
              QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp|PNG (*.png)|*.png|"
                             "TIFF (*.tif *.tiff)|*.tif;*.tiff|WebP (*.webp)|*.webp|"
-                            "DM3/DM4 (*.dm3 *.dm4)|*.dm3;*.dm4|"
-                            "全部图片 (*.jpg *.jpeg *.bmp *.png *.tif *.tiff *.webp *.dm3 *.dm4)|"
-                            "*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff;*.webp;*.dm3;*.dm4"));
+                            "DM3/DM4 (*.dm3 *.dm4)|*.dm3;*.dm4|EMD (*.emd)|*.emd|"
+                            "SER/EMI (*.ser *.emi)|*.ser;*.emi|MRC (*.mrc *.mrcs)|*.mrc;*.mrcs|"
+                            "全部图片 (*.jpg *.jpeg *.bmp *.png *.tif *.tiff *.webp *.dm3 *.dm4 "
+                            "*.emd *.ser *.emi *.mrc *.mrcs *.st *.ali *.rec)|"
+                            "*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff;*.webp;*.dm3;*.dm4;"
+                            "*.emd;*.ser;*.emi;*.mrc;*.mrcs;*.st;*.ali;*.rec"));
     QCOMPARE(image()->objectName(), QStringLiteral("frmPic"));
     QCOMPARE(image()->windowTitle(), QStringLiteral("Image"));
     QCOMPARE(image()->pos(), QPoint(0, 0));

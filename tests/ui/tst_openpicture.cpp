@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -283,16 +284,19 @@ void tst_OpenPicture::openDialogOffersEveryKindThatOpens()
             QVERIFY2(everyPattern.contains(pattern), qPrintable(pattern));
     QVERIFY2(!filter.contains("gif", Qt::CaseInsensitive), qPrintable(filter));
 
-    // A picture named by each pattern opens.
+    // A picture named by each pattern opens. The format is read from the content: where Qt
+    // writes no picture of a kind, a PNG under that name stands for it.
     for (const QString& pattern : everyPattern) {
         const QString name = m_dir.filePath("sample" + QString(pattern).remove('*'));
         const int dmVersion = pattern == "*.dm3" ? 3 : pattern == "*.dm4" ? 4 : 0;
+        const bool qtWrites =
+            QImageWriter::supportedImageFormats().contains(QFileInfo(name).suffix().toLatin1());
         const QString file =
             dmVersion ? Fixtures::writePictureFile(
                             m_dir.path(),
                             {pattern, QFileInfo(name).fileName(),
                              Fixtures::dmBytes({Fixtures::dmPicture(7, 48, 32)}, dmVersion, true)})
-                      : Fixtures::writeImage(name, 48, 32);
+                      : Fixtures::writeImage(name, 48, 32, qtWrites ? nullptr : "PNG");
         RunUnderTest run;
         run.seams.openAnswers << file;
         run.frame->menuOpen->trigger();

@@ -225,7 +225,7 @@ void tst_ScaleFromFile::theLineUnderTheWorkspaceTellsWhatTheFileSays()
     QVERIFY2(line->text().contains(QStringLiteral("共 5 帧")), qPrintable(line->text()));
     QVERIFY2(line->text().contains(QStringLiteral("2.615 nm")), qPrintable(line->text()));
     frame->menuEnglish->trigger();
-    QVERIFY2(line->text().contains(QStringLiteral("A stack of 5 planes")),
+    QVERIFY2(line->text().contains(QStringLiteral("Stack: plane 1 of 5")),
              qPrintable(line->text()));
     QVERIFY2(line->text().contains(QStringLiteral("Pixel size in the file: 2.615 nm")),
              qPrintable(line->text()));
