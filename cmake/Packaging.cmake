@@ -60,9 +60,10 @@ set(CPACK_STRIP_FILES ON)
 # every Chinese caption is a row of boxes.
 # Qt's own Chinese catalogue (platform/QtTranslations) comes with qt6-translations-l10n: without
 # it, standard buttons and file dialogs stay English in Chinese mode.
+# Find scale bar reads labels with Tesseract's English model, a data file it loads by name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-image-formats-plugins, qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
+    "qt6-image-formats-plugins, qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei, tesseract-ocr-eng")
 
 # The report window makes a Reports folder beside the program whenever it may, which under
 # /usr/bin means only when run as root. It is no file of the package, so dpkg would leave it.

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace {
 
 // A pixel size as the file gave it, with up to ten significant digits and its unit.
@@ -98,6 +100,12 @@ QString disagreementText(const picture::CalibrationDisagreement& d)
              QLocale::c().toString(d.percent(), 'f', 1));
 }
 
+// Beyond 2 % a misread file layout, not a bar drawn a pixel off.
+bool PictureFacts::BarCheck::disagrees() const
+{
+    return printed > 0 && std::abs(fromFile / printed - 1) > 0.02;
+}
+
 QString PictureFacts::text() const
 {
     QStringList parts;
@@ -128,5 +136,17 @@ QString PictureFacts::text() const
     }
     for (const auto& d : disagreements)
         parts << disagreementText(d);
+    if (barCheck && barCheck->disagrees()) {
+        const auto number = [](double v) { return QLocale::c().toString(v, 'g', 4); };
+        parts << Texts::pick("比例尺标注为 %1 %2, 但按文件中的像素尺寸, 比例尺的 %3 像素是 %4 %2 "
+                             "(相差 %5%)",
+                             "The scale bar reads %1 %2, but by the file's pixel size its %3 "
+                             "pixels are %4 %2 (%5 % apart)")
+                     .arg(number(barCheck->printed), barCheck->unit,
+                          QLocale::c().toString(barCheck->barPixels, 'f', 1),
+                          number(barCheck->fromFile),
+                          QLocale::c().toString(
+                              100 * std::abs(barCheck->fromFile / barCheck->printed - 1), 'f', 1));
+    }
     return parts.join(QStringLiteral("   |   "));
 }

@@ -21,6 +21,17 @@ struct PictureFacts {
     QString shownName;
     std::optional<FileScale::Setting> applied; // once Set -> Scale from file has been chosen
 
+    // Set -> Find scale bar on a picture whose file gives a pixel size: the bar's printed length
+    // against its length in pixels times the file's pixel size, both in the label's unit.
+    struct BarCheck {
+        double printed = 0;  // 500
+        double fromFile = 0; // 512.3
+        QString unit;        // "nm", "µm"...
+        double barPixels = 0;
+        bool disagrees() const;
+    };
+    std::optional<BarCheck> barCheck;
+
     bool empty() const
     {
         return !calibration && calibrationProblem.isEmpty() && disagreements.isEmpty() &&

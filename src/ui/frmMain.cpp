@@ -1,6 +1,8 @@
 #include "ui/frmMain.h"
 
 #include "Version.h"
+#include "analysis/ScaleBar.h"
+#include "core/BarScale.h"
 #include "core/FileScale.h"
 #include "core/Module1.h"
 #include "core/Zoom.h"
@@ -197,6 +199,7 @@ void frmMain::connectCommands()
     connect(menuExit, &QAction::triggered, this, [this] { m_exit(); });
     connect(menuSetScale, &QAction::triggered, this, &frmMain::setScale);
     connect(menuScaleFromFile, &QAction::triggered, this, &frmMain::scaleFromFile);
+    connect(menuFindScaleBar, &QAction::triggered, this, &frmMain::findScaleBar);
     connect(menuSetMark, &QAction::triggered, this, [this] { frmSetMark(this).exec(); });
     connect(menuCounting, &QAction::triggered, this, &frmMain::toggleCounting);
     connect(menuViewReport, &QAction::triggered, this, &frmMain::viewReport);
@@ -264,6 +267,7 @@ void frmMain::openImageFile(const QString& file)
     facts.shownName = loaded.shownName;
     m_pic->setFacts(facts);
     menuScaleFromFile->setEnabled(facts.calibration.has_value());
+    menuFindScaleBar->setEnabled(true);
     showPictureFacts(facts);
 }
 
@@ -366,7 +370,64 @@ void frmMain::scaleFromFile()
     strMode = kModeMeasure;
     menuSetScale->setEnabled(true);
     menuScaleFromFile->setEnabled(false);
+    menuFindScaleBar->setEnabled(false);
     showPictureFacts(m_pic->facts());
+}
+
+// What the user would do by hand: a ruler drawn exactly over the picture's scale bar, then the
+// scale dialog with the bar's printed length typed in, for the user to check and confirm.
+void frmMain::findScaleBar()
+{
+    if (!m_pic || strMode != kModeRuler)
+        return;
+    const QImage& loaded = m_pic->picOrg->picture();
+    const std::optional<analysis::ScaleBar> bar = [&loaded] {
+        const platform::BusyCursor busy;
+        return analysis::findScaleBar(loaded);
+    }();
+    if (!bar) {
+        platform::seams().message(
+            this, platform::MessageIcon::Information, platform::MessageButtons::Ok, Texts::prompt(),
+            pick("在图片中没有找到比例尺. 请在图片的比例尺上按住左键水平拖动, 画出标尺线. ",
+                 "No scale bar was found in the picture. Please drag the ruler line along the "
+                 "scale bar with the left button."));
+        return;
+    }
+    m_pic->showBarRuler(BarScale::lineFor(bar->left, bar->right, (bar->top + bar->bottom) / 2,
+                                          qMax(loaded.width(), loaded.height())));
+    menuSetScale->setEnabled(true);
+    checkBarAgainstFile(*bar);
+
+    frmSetScale dialog(this);
+    const auto length =
+        bar->label ? BarScale::dialogLength(bar->label->value, bar->label->exponent) : std::nullopt;
+    if (length)
+        dialog.offerLength(length->text, length->unit);
+    else
+        dialog.offerLength(QString(), QString());
+    dialog.exec();
+}
+
+// A file that gives its pixel size as well: the bar's printed length against it, so that a
+// file scale read wrong shows.
+void frmMain::checkBarAgainstFile(const analysis::ScaleBar& bar)
+{
+    PictureFacts facts = m_pic->facts();
+    facts.barCheck.reset();
+    if (facts.calibration && bar.label) {
+        static const char* const units[] = {"pm", "\u00C5", "nm", "\u00B5m", "mm"};
+        static const int exponents[] = {-12, -10, -9, -6, -3};
+        PictureFacts::BarCheck check;
+        check.printed = bar.label->value;
+        check.barPixels = bar.length();
+        check.fromFile = bar.length() * facts.calibration->pixelSizeIn(bar.label->exponent);
+        for (int i = 0; i < 5; ++i)
+            if (exponents[i] == bar.label->exponent)
+                check.unit = QString::fromUtf8(units[i]);
+        facts.barCheck = check;
+    }
+    m_pic->setFacts(facts);
+    showPictureFacts(facts);
 }
 
 // ---- Report ----

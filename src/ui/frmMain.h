@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 
+namespace analysis {
+struct ScaleBar;
+}
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -87,6 +90,8 @@ class frmMain : public QMainWindow {
     void showLoadMessage(const picture::LoadedPicture& loaded);
     void setScale();
     void scaleFromFile();
+    void findScaleBar();
+    void checkBarAgainstFile(const analysis::ScaleBar& bar);
     void toggleCounting(bool checked);
     void viewReport();
     void switchLanguage(const QString& code);

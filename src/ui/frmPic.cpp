@@ -111,6 +111,7 @@ void frmPic::closeEvent(QCloseEvent* event)
     m_frame->menuClose->setEnabled(false);
     m_frame->menuSetScale->setEnabled(false);
     m_frame->menuScaleFromFile->setEnabled(false);
+    m_frame->menuFindScaleBar->setEnabled(false);
     m_frame->menuSnapToEdges->setEnabled(false);
     m_frame->showPictureFacts({});
     strMode = kModeRuler;
@@ -334,6 +335,17 @@ void frmPic::showFileRuler(const FileScale::Setting& setting)
     ruler.visible = true;
     pic->setLine(lneMeasure, 0, ruler);
     m_facts.applied = setting;
+}
+
+void frmPic::showBarRuler(const BarScale::Line& line)
+{
+    const auto atZoom = [](float v) { return Zoom::rescale(v, sngZoom, 1.0f); };
+    LineControl ruler = pic->line(lneMeasure, 0);
+    ruler.x1 = atZoom(line.x1);
+    ruler.x2 = atZoom(line.x2);
+    ruler.y1 = ruler.y2 = atZoom(line.y);
+    ruler.visible = true;
+    pic->setLine(lneMeasure, 0, ruler);
 }
 
 // ---- planes ----

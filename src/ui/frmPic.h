@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BarScale.h"
 #include "core/FileScale.h"
 #include "core/Measurement.h"
 #include "ui/PictureFacts.h"
@@ -39,6 +40,8 @@ class frmPic : public QMdiSubWindow {
     void setFacts(const PictureFacts& facts) { m_facts = facts; }
     // Draws the ruler line the file's scale stands for, at the current zoom.
     void showFileRuler(const FileScale::Setting& setting);
+    // Draws the ruler line over a scale bar found on the picture, at the current zoom.
+    void showBarRuler(const BarScale::Line& line);
 
     // The file the picture came from, for reading its other planes.
     const QString& file() const { return m_file; }

@@ -102,6 +102,13 @@ void frmSetScale::load()
     cmbRulerUnit->setEnabled(editable);
 }
 
+void frmSetScale::offerLength(const QString& length, const QString& unit)
+{
+    txtRulerLen->setText(length);
+    if (!unit.isEmpty())
+        cmbRulerUnit->setCurrentIndex(qMax(0, cmbRulerUnit->findText(unit)));
+}
+
 void frmSetScale::confirm()
 {
     sngRulerLen = Measurement::rulerLengthFromText(txtRulerLen->text());
@@ -128,4 +135,5 @@ void frmSetScale::confirm()
     m_frame->counting()->setSizeHeaderForScale();
     accept();
     strMode = kModeMeasure;
+    m_frame->menuFindScaleBar->setEnabled(false);
 }

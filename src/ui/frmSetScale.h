@@ -16,6 +16,10 @@ class frmSetScale : public QDialog {
   public:
     explicit frmSetScale(frmMain* frame);
 
+    // Fills the length box and picks the unit as the user would have, before the dialog shows
+    // (Find scale bar); an empty unit keeps the one chosen.
+    void offerLength(const QString& length, const QString& unit);
+
     QGroupBox* Frame1;
     QLabel* lblRulerLen;
     QLineEdit* txtRulerLen;

@@ -1,9 +1,11 @@
+#include "analysis/LabelReader.h"
 #include "picture/PictureTypes.h"
 #include "platform/QtTranslations.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -25,6 +27,7 @@ class tst_DesktopIntegration : public QObject {
     void packageFiles();
     void packageDepends();
     void packageDependsOnTheCataloguesItLoads();
+    void packageDependsOnTheLabelReadersModel();
     void manualPageNamesTheKindsThatOpen();
     void packagedFilesValidateAndTheProgramRuns();
     void mimeTypesKnowDmFilesByContent_data();
@@ -269,6 +272,24 @@ void tst_DesktopIntegration::packageDependsOnTheCataloguesItLoads()
                 named |= alternative.section(' ', 0, 0) == owner;
         QVERIFY2(named, qPrintable(owner + " is not in: " + depends));
     }
+}
+
+void tst_DesktopIntegration::packageDependsOnTheLabelReadersModel()
+{
+    if (tool("dpkg-query").isEmpty())
+        QSKIP("no dpkg to say which package holds a file");
+    const QString model = analysis::tessdataFolder() + QStringLiteral("/eng.traineddata");
+    if (!QFile::exists(model))
+        QSKIP("Tesseract's English model is not installed (scripts/install-deps installs it)");
+    QString owner;
+    QCOMPARE(run(tool("dpkg-query"), {"--search", QFileInfo(model).canonicalFilePath()}, &owner),
+             0);
+    owner = owner.section(':', 0, 0).trimmed();
+    QVERIFY(!owner.isEmpty());
+    const QStringList lists = dependsLists();
+    QVERIFY2(!lists.isEmpty(), "no package configuration in the build");
+    for (const QString& depends : lists)
+        QVERIFY2(depends.split(", ").contains(owner), qPrintable(owner + " is not in: " + depends));
 }
 
 void tst_DesktopIntegration::manualPageNamesTheKindsThatOpen()
