@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FoundParticles.h"
 #include "ui/ZoomPlace.h"
 
 #include <QMainWindow>
@@ -47,6 +48,13 @@ class frmMain : public QMainWindow {
     QLabel* pictureFactsLine() const { return m_factsLine; }
     void showPictureFacts(const PictureFacts& facts);
 
+    // Enables Find particles in measuring mode, and Remove found particles while particles of
+    // the last Find remain. Called wherever the work mode changes.
+    void showMeasureState();
+    // The particles of the last Find that are still in the record.
+    const FoundParticles& found() const { return m_found; }
+    void forgetFound() { m_found.clear(); }
+
     // Exit ends the program at once; tests replace this.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
@@ -80,6 +88,10 @@ class frmMain : public QMainWindow {
     void viewReport();
     void switchLanguage(const QString& code);
     void deleteParticle();
+    // Deletes particle n as the particle menu's delete command does.
+    void deleteNumber(qint16 n);
+    void findParticles();
+    void removeFound();
     void zoomTo(float newZoom);
     // The picture's point at the top-left of the visible workspace: kept when a zoom command
     // comes other than from the zoom menu.
@@ -93,4 +105,5 @@ class frmMain : public QMainWindow {
     QPointer<frmPic> m_pic;
     std::function<void()> m_exit;
     QLabel* m_factsLine = nullptr;
+    FoundParticles m_found;
 };

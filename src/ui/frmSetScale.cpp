@@ -128,4 +128,5 @@ void frmSetScale::confirm()
     m_frame->counting()->setSizeHeaderForScale();
     accept();
     strMode = kModeMeasure;
+    m_frame->showMeasureState();
 }
