@@ -18,8 +18,11 @@ PixelScale::PixelScale(QSizeF picturePixels, QSizeF surfaceUnits, float rulerLen
 
 QPointF PixelScale::toSurface(QPointF pixels) const
 {
-    // A mouse event arrives in single precision; so does a found line.
-    return {double(float(pixels.x() * m_unitsX)), double(float(pixels.y() * m_unitsY))};
+    // A mouse event arrives in single precision; so does a found line. Stored through volatile:
+    // GCC 12 at -O2 pairs the two coordinates into one vector multiply and drops the narrowing.
+    const volatile float x = float(pixels.x() * m_unitsX);
+    const volatile float y = float(pixels.y() * m_unitsY);
+    return {double(x), double(y)};
 }
 
 QLineF PixelScale::toSurface(const QLineF& pixels) const
