@@ -70,19 +70,14 @@ void FindWork::prepare()
         Prepared out;
         try {
             out.finder = std::make_shared<analysis::ParticleFinder>(picture, progress);
-            if (shared->cancel || out.finder->cancelled())
-                out.failure = Failure::Cancelled;
-            else if (!out.finder->problem().isEmpty())
-                out.failure = Failure::Problem, out.problem = out.finder->problem();
-        } catch (const std::bad_alloc&) {
-            out.failure = Failure::NoMemory;
-        } catch (const std::exception& e) {
-            // The analysis reports its own failures; anything else that escapes it is most
-            // likely an allocation its library refused.
-            out.failure = Failure::NoMemory;
-            out.problem = QString::fromLocal8Bit(e.what());
+            out.problem =
+                shared->cancel ? analysis::FindProblem::Cancelled : out.finder->problemKind();
+        } catch (const std::exception&) {
+            // The analysis reports its own failures; what escapes it is an allocation refused
+            // on this side of it.
+            out.problem = analysis::FindProblem::TooLarge;
         }
-        if (out.failure != Failure::None)
+        if (out.problem != analysis::FindProblem::None)
             out.finder.reset();
         else
             out.preview = previewOf(picture);
@@ -94,8 +89,8 @@ void FindWork::onPrepared()
 {
     m_progressTimer.stop();
     Prepared done = m_preparing.result();
-    if (done.failure != Failure::None) {
-        emit failed(done.failure, done.problem);
+    if (done.problem != analysis::FindProblem::None) {
+        emit failed(done.problem);
         return;
     }
     m_finder = std::move(done.finder);
@@ -126,11 +121,11 @@ void FindWork::startWaiting()
         try {
             out.result = finder->find(settings, progress);
             if (shared->cancel || out.result.cancelled)
-                out.failure = Failure::Cancelled;
-        } catch (const std::bad_alloc&) {
-            out.failure = Failure::NoMemory;
+                out.problem = analysis::FindProblem::Cancelled;
+            else if (out.result.problemKind == analysis::FindProblem::TooLarge)
+                out.problem = analysis::FindProblem::TooLarge;
         } catch (const std::exception&) {
-            out.failure = Failure::NoMemory;
+            out.problem = analysis::FindProblem::TooLarge;
         }
         return out;
     }));
@@ -144,8 +139,8 @@ void FindWork::onFound()
         startWaiting();
         return;
     }
-    if (done.failure != Failure::None)
-        emit failed(done.failure, QString());
+    if (done.problem != analysis::FindProblem::None)
+        emit failed(done.problem);
     else
         emit found(done.result);
 }

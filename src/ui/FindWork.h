@@ -21,8 +21,6 @@ class ParticleFinder;
 class FindWork : public QObject {
     Q_OBJECT
   public:
-    enum class Failure { None, Cancelled, NoMemory, Problem };
-
     explicit FindWork(const QImage& picture, QObject* parent = nullptr);
     ~FindWork() override; // cancels and waits for the worker
 
@@ -41,7 +39,8 @@ class FindWork : public QObject {
   signals:
     void progress(int percent);
     void preparedOk();
-    void failed(FindWork::Failure failure, const QString& problem);
+    // Why the picture cannot be prepared or a find failed; never None.
+    void failed(analysis::FindProblem problem);
     void found(const analysis::FindResult& result);
 
   private:
@@ -51,13 +50,12 @@ class FindWork : public QObject {
     };
     struct Prepared {
         std::shared_ptr<analysis::ParticleFinder> finder;
-        Failure failure = Failure::None;
-        QString problem;
+        analysis::FindProblem problem = analysis::FindProblem::None;
         QImage preview;
     };
     struct Found {
         analysis::FindResult result;
-        Failure failure = Failure::None;
+        analysis::FindProblem problem = analysis::FindProblem::None;
     };
     void onPrepared();
     void startWaiting();

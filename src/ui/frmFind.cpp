@@ -116,6 +116,8 @@ void frmFind::buildControls()
     cmdOK = named(new QPushButton(this), "cmdOK");
     cmdOK->setDefault(true);
     cmdCancel = named(new QPushButton(this), "cmdCancel");
+    // Enter is OK's wherever the focus is, even on Cancel while OK waits for the analysis.
+    cmdCancel->setAutoDefault(false);
 
     const auto changed = [this] { controlsChanged(); };
     connect(optDarker, &QRadioButton::toggled, this, changed);
@@ -235,8 +237,10 @@ void frmFind::onPrepared()
     (polarity == analysis::Polarity::Dark ? optDarker : optBrighter)->setChecked(true);
     sldThreshold->setValue(finder.automaticThreshold(polarity));
     lblThresholdValue->setNum(sldThreshold->value());
-    // The smallest default is a few pixels' worth, rounded up to the size text's last digit.
-    txtSmallest->setValue(std::ceil(m_scale.trueLength(kSmallestPixels) * 100) / 100);
+    // The smallest default is a few pixels' worth, as much as keeps this picture's noise out,
+    // rounded up to the size text's last digit.
+    const double smallest = qMax(kSmallestPixels, finder.suggestedSmallestPx());
+    txtSmallest->setValue(std::ceil(m_scale.trueLength(smallest) * 100) / 100);
     txtSmallest->setSingleStep(qMax(0.01, txtSmallest->value()));
     txtLargest->setSingleStep(qMax(0.01, txtSmallest->value()));
     m_settingDefaults = false;
@@ -251,20 +255,43 @@ void frmFind::onPrepared()
     findNow();
 }
 
-void frmFind::onFailed(FindWork::Failure failure, const QString& problem)
+QString frmFind::problemText(analysis::FindProblem problem)
 {
-    if (failure == FindWork::Failure::Cancelled)
-        return; // the user's own Cancel: reject() has said so
-    QString text;
-    if (failure == FindWork::Failure::NoMemory)
-        text = pick("这台电脑的内存不足以在这张图片中查找颗粒。记录没有改变。",
+    using analysis::FindProblem;
+    switch (problem) {
+    case FindProblem::None:
+        break;
+    case FindProblem::FlatPicture:
+        return pick("这张图片没有明暗对比, 无法从中查找颗粒。记录没有改变。",
+                    "This picture is flat: it has no contrast to find particles by. The record "
+                    "is unchanged.");
+    case FindProblem::NoParticles:
+        return pick("图片中没有从背景中显现出来的颗粒。",
+                    "No particles stand out of the background.");
+    case FindProblem::ThresholdEverything:
+        return pick("这个阈值把整幅图片都当作颗粒, 无法分出颗粒。请移动阈值滑块。",
+                    "This threshold takes in the whole picture: no particles can be told apart. "
+                    "Move the threshold slider.");
+    case FindProblem::ThresholdNothing:
+        return pick("在这个阈值下没有颗粒。请移动阈值滑块。",
+                    "No particle reaches this threshold. Move the threshold slider.");
+    case FindProblem::TooLarge:
+        return pick("这台电脑的内存不足以在这张图片中查找颗粒。记录没有改变。",
                     "This computer has too little free memory to find particles in this "
                     "picture. The record is unchanged.");
-    else
-        text = pick("无法在这张图片中查找颗粒: ", "Particles cannot be found in this picture: ") +
-               problem;
+    case FindProblem::Cancelled:
+        return pick("查找颗粒已取消, 记录没有改变。",
+                    "Finding particles was cancelled; the record is unchanged.");
+    }
+    return {};
+}
+
+void frmFind::onFailed(analysis::FindProblem problem)
+{
+    if (problem == analysis::FindProblem::Cancelled)
+        return; // the user's own Cancel: reject() has said so
     platform::seams().message(this, platform::MessageIcon::Warning, platform::MessageButtons::Ok,
-                              Texts::prompt(), text);
+                              Texts::prompt(), problemText(problem));
     QDialog::reject();
 }
 
@@ -324,8 +351,8 @@ void frmFind::onFound(const analysis::FindResult& result)
 void frmFind::showSummary()
 {
     const QString unit = Module1::strRulerUnit;
-    if (!m_result.problem.isEmpty())
-        lblSummary->setText(m_result.problem);
+    if (m_result.problemKind != analysis::FindProblem::None)
+        lblSummary->setText(problemText(m_result.problemKind));
     else if (m_plan.toRecord.empty())
         lblSummary->setText(pick("没有可以记录的颗粒。", "No particle to record."));
     else
@@ -369,11 +396,11 @@ void frmFind::confirm()
     }
     if (m_plan.toRecord.empty()) {
         const QString why =
-            m_result.problem.isEmpty()
+            m_result.problemKind == analysis::FindProblem::None
                 ? pick("没有可以记录的颗粒。请调整阈值、粒径范围或查找范围。",
                        "There is no particle to record. Adjust the threshold, the size limits "
                        "or where to look.")
-                : m_result.problem;
+                : problemText(m_result.problemKind);
         platform::seams().message(this, platform::MessageIcon::Information,
                                   platform::MessageButtons::Ok, Texts::prompt(), why);
         return;

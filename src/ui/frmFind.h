@@ -40,6 +40,8 @@ class frmFind : public QDialog {
     bool upToDate() const;
 
     static constexpr int kDebounceMs = 30;
+    // What a problem of the analysis means to the user, in the current language.
+    static QString problemText(analysis::FindProblem problem);
 
     FindPreview* picPreview;
     QGroupBox* FramePolarity;
@@ -66,7 +68,7 @@ class frmFind : public QDialog {
     void layOut();
     void setTexts();
     void onPrepared();
-    void onFailed(FindWork::Failure failure, const QString& problem);
+    void onFailed(analysis::FindProblem problem);
     void onFound(const analysis::FindResult& result);
     void controlsChanged();
     void findNow();

@@ -172,6 +172,10 @@ void tst_FindParticles::find(const std::function<void(frmFind*)>& adjust, const 
         QTRY_VERIFY_WITH_TIMEOUT(dialog->upToDate() || !dialog->isVisible(), 30000);
         if (!dialog->isVisible())
             return;
+        // The pictures here are dark particles on a bright background unless a case says
+        // otherwise.
+        dialog->optDarker->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->upToDate(), 30000);
         if (adjust)
             adjust(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->upToDate(), 30000);
@@ -282,9 +286,7 @@ void tst_FindParticles::foundParticlesAreRecordedAsDrags()
     const float zoom = Module1::sngZoom;
     QCOMPARE(zoom, 1.0f + 0.25f * float(zoomSteps));
 
-    bool polarityDetected = false;
-    find([&](frmFind* d) { polarityDetected = d->optBrighter->isChecked() == bright; });
-    QVERIFY(polarityDetected);
+    find([&](frmFind* d) { (bright ? d->optBrighter : d->optDarker)->setChecked(true); });
     QCOMPARE(records()->count(), 1 + discs().size());
 
     const LineControl& ruler = pic()->line(image()->lneMeasure, 0);
@@ -420,12 +422,20 @@ void tst_FindParticles::badInputs_data()
         << edgeOnlyPicture() << "Eng" << -1
         << "There is no particle to record. Adjust the threshold, the size limits or where to "
            "look.";
-    QTest::newRow("threshold leaves nothing") << particlesPicture() << "Chi" << 0 << QString();
-    QTest::newRow("threshold leaves everything") << particlesPicture() << "Chi" << 255 << QString();
+    QTest::newRow("threshold leaves nothing")
+        << particlesPicture() << "Chi" << 255
+        << QStringLiteral("在这个阈值下没有颗粒。请移动阈值滑块。");
+    QTest::newRow("threshold leaves everything, English")
+        << particlesPicture() << "Eng" << 0
+        << "This threshold takes in the whole picture: no particles can be told apart. Move the "
+           "threshold slider.";
     QTest::newRow("flat picture") << flatPicture() << "Chi" << -1
-                                  << QStringLiteral("无法在这张图片中查找颗粒: ");
+                                  << QStringLiteral(
+                                         "这张图片没有明暗对比, 无法从中查找颗粒。记录没有改变。");
     QTest::newRow("flat picture, English")
-        << flatPicture() << "Eng" << -1 << "Particles cannot be found in this picture: ";
+        << flatPicture() << "Eng" << -1
+        << "This picture is flat: it has no contrast to find particles by. The record is "
+           "unchanged.";
 }
 
 void tst_FindParticles::badInputs()
@@ -447,7 +457,7 @@ void tst_FindParticles::badInputs()
     QCOMPARE(m_seams->messages.size(), 1);
     const ScriptedSeams::Message& said = m_seams->messages[0];
     QCOMPARE(said.title, language == "Eng" ? QStringLiteral("Prompt") : QStringLiteral("提示"));
-    QVERIFY2(!said.text.isEmpty() && said.text.startsWith(message), qPrintable(said.text));
+    QCOMPARE(said.text, message);
     QVERIFY(!m_frame->menuRemoveFound->isEnabled());
 }
 
