@@ -26,6 +26,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -107,6 +108,8 @@ class tst_FindParticles : public QObject {
     void badInputs();
     void tooLittleMemory();
     void numbersRunOut();
+    void helpDescribesTheMeasureMenu_data();
+    void helpDescribesTheMeasureMenu();
 
   private:
     void open(const QImage& picture);
@@ -490,6 +493,52 @@ void tst_FindParticles::numbersRunOut()
     // Those recorded are the first three in reading order.
     const LineControl& first = pic()->line(image()->lnePart, 32765);
     QVERIFY(std::abs((first.y1 + first.y2) / 2 - 60 * 15) < 30);
+}
+
+void tst_FindParticles::helpDescribesTheMeasureMenu_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("mentions");
+    QTest::newRow("Chinese") << "Chi"
+                             << "txtHowtouse"
+                             << QStringList{"\"测量\" 菜单",
+                                            "\"查找颗粒\"",
+                                            "\"删除查找到的颗粒\"",
+                                            "\"端点吸附到边缘\"",
+                                            "等效圆直径",
+                                            "数据栏",
+                                            "32767",
+                                            "已经记录过"};
+    QTest::newRow("English") << "Eng"
+                             << "txtHowToUseEng"
+                             << QStringList{"The Measure menu",
+                                            "Find particles",
+                                            "Remove found particles",
+                                            "Snap ends to edges",
+                                            "equivalent circle diameter",
+                                            "data bar",
+                                            "32767",
+                                            "already recorded"};
+}
+
+void tst_FindParticles::helpDescribesTheMeasureMenu()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, page);
+    QFETCH(QStringList, mentions);
+    if (language == "Eng")
+        m_frame->menuEnglish->trigger();
+    QString text;
+    TestSupport::whenModal([&text, page](QWidget* help) {
+        auto* shown = help->findChild<QTextEdit*>(page);
+        if (shown && shown->isVisible())
+            text = shown->toPlainText();
+        help->close();
+    });
+    m_frame->menuHelping->trigger();
+    for (const QString& m : mentions)
+        QVERIFY2(text.contains(m), qPrintable(m));
 }
 
 QTEST_MAIN(tst_FindParticles)
