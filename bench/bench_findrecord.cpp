@@ -134,10 +134,12 @@ void recordingThousands(const QString& dir)
 
     QElapsedTimer clock;
     std::size_t planned = 0;
+    std::vector<QLineF> lines;
     withFindDialog(run.frame, [&](frmFind* dialog) {
         dialog->optDarker->setChecked(true);
         waitUpToDate(dialog);
         planned = dialog->linesToRecord().size();
+        lines = dialog->linesToRecord();
         clock.start();
         QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
     });
@@ -161,6 +163,17 @@ void recordingThousands(const QString& dir)
     if (run.frame->counting()->lstview->count() != 0)
         fail("Remove found particles left rows");
     std::printf("  Remove found particles, painted: %.0f ms\n", ms(clock));
+
+    // The same lines once more, recording and painting timed apart.
+    clock.restart();
+    image->recordLines(lines);
+    const double recordOnly = ms(clock);
+    clock.restart();
+    QCoreApplication::processEvents();
+    image->pic->repaint();
+    run.frame->counting()->lstview->viewport()->repaint();
+    std::printf("  the same lines again: recording %.0f ms, then the events and paint %.0f ms\n",
+                recordOnly, ms(clock));
 }
 
 void previewFollows(const QString& dir)
@@ -202,6 +215,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     recordingThousands(dir.path());
+    if (argc > 1 && QByteArray(argv[1]) == "--recording-only")
+        return 0;
     previewFollows(dir.path());
     return 0;
 }

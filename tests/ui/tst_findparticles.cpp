@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -102,6 +103,7 @@ class tst_FindParticles : public QObject {
     void foundParticlesAreRecordedAsDrags();
     void controlsChangeThePreview();
     void cancelLeavesTheRecord();
+    void cancelPartWayOnALargePicture();
     void secondRunRecordsNothingTwice();
     void removeFoundRemovesOnlyFound();
     void badInputs_data();
@@ -365,6 +367,42 @@ void tst_FindParticles::cancelLeavesTheRecord()
     QCOMPARE(markers(), 1);
     QVERIFY(!m_frame->menuRemoveFound->isEnabled());
     QVERIFY(m_seams->messages.isEmpty()); // a plain Cancel says nothing
+}
+
+void tst_FindParticles::cancelPartWayOnALargePicture()
+{
+    QImage large(4096, 4096, QImage::Format_Grayscale8);
+    large.fill(200);
+    QPainter(&large).fillRect(1000, 1000, 40, 40, QColor(50, 50, 50));
+    open(large);
+    calibrate();
+    TestSupport::leftDrag(pic(), QPoint(400, 20), QPoint(420, 20));
+    const QStringList before = rows();
+    bool preparing = false, answering = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<frmFind*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        // The analysis runs on another thread: the dialog answers while it works.
+        preparing = dialog->prgFind->isVisible() && !dialog->cmdOK->isEnabled();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(20);
+        answering = clock.elapsed() < 500 && dialog->prgFind->isVisible();
+        QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+    });
+    poll.start();
+    m_frame->menuFindParticles->trigger();
+    QVERIFY(preparing);
+    QVERIFY(answering);
+    QCOMPARE(rows(), before);
+    QCOMPARE(markers(), 1);
+    QCOMPARE(m_seams->messages.size(), 1);
+    QCOMPARE(m_seams->messages[0].text, QStringLiteral("查找颗粒已取消, 记录没有改变。"));
+    QVERIFY(!m_frame->menuRemoveFound->isEnabled());
 }
 
 void tst_FindParticles::secondRunRecordsNothingTwice()
