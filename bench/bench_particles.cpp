@@ -45,7 +45,8 @@ void writeTruth(const QString& picturePath, const Fixtures::Micrograph& m)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
     QTextStream out(&file);
-    out << "# " << m.recipe.name << '\n';
+    out << "# " << m.recipe.name << '\n'
+        << "# " << (m.recipe.darkParticles ? "dark" : "bright") << '\n';
     for (const Fixtures::TrueParticle& p : m.truth)
         out << p.centre.x() << ' ' << p.centre.y() << ' ' << p.a << ' ' << p.b << ' ' << p.angle
             << ' ' << int(p.touching) << ' ' << int(p.cut) << ' ' << int(p.nearEdge) << '\n';
@@ -115,6 +116,15 @@ int main(int argc, char** argv)
                     if (!hit)
                         std::printf("missed %g,%g a %g b %g\n", t.centre.x(), t.centre.y(), t.a,
                                     t.b);
+                }
+            if (qEnvironmentVariableIsSet("PDBG"))
+                for (const Fixtures::FoundSize& f : found) {
+                    bool hit = false;
+                    for (const Fixtures::TrueParticle& t : m.truth)
+                        hit = hit || t.contains(f.centroid, 1);
+                    if (!hit)
+                        std::printf("spurious %d: %g,%g size %g\n", index, f.centroid.x(),
+                                    f.centroid.y(), f.size);
                 }
             if (qEnvironmentVariableIsSet("PDBG") && index == 1)
                 for (const analysis::FoundParticle& p : result.particles)

@@ -57,7 +57,9 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, const cv::Mat& m
         cv::Mat partDistance;
         distance(blob.box).copyTo(partDistance, own);
         cv::Mat parts;
-        const float depth = float(std::max(0.4, 0.06 * deepest));
+        // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck is
+        // not a real one.
+        const float depth = 0.4f;
         const int n = splitBlob(own, partDistance, depth, parts);
         if (n < 2) {
             out.push_back(blob);
@@ -212,7 +214,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         if (!keepGoing(progress, 0.1))
             return withProblem(result, FindProblem::Cancelled);
         const int covered = cv::countNonZero(mask);
-        if (covered > 0.9 * region.area())
+        if (covered > 0.5 * region.area())
             return withProblem(result, FindProblem::ThresholdEverything);
 
         cv::Mat labels, stats, centroids;
