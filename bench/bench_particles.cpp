@@ -14,8 +14,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,7 +45,8 @@ void writeTruth(const QString& picturePath, const Fixtures::Micrograph& m)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
     QTextStream out(&file);
-    out << "# " << m.recipe.name << '\n';
+    out << "# " << m.recipe.name << '\n'
+        << "# " << (m.recipe.darkParticles ? "dark" : "bright") << '\n';
     for (const Fixtures::TrueParticle& p : m.truth)
         out << p.centre.x() << ' ' << p.centre.y() << ' ' << p.a << ' ' << p.b << ' ' << p.angle
             << ' ' << int(p.touching) << ' ' << int(p.cut) << ' ' << int(p.nearEdge) << '\n';
@@ -103,6 +106,55 @@ int main(int argc, char** argv)
                 if (p.leftOut == analysis::LeftOut::No)
                     found.push_back({p.centroid, p.sizePx});
             const Fixtures::ParticleScore score = Fixtures::scoreParticles(m.truth, found);
+            if (qEnvironmentVariableIsSet("PDBG") && index == 1)
+                for (const Fixtures::TrueParticle& t : m.truth) {
+                    if (!t.touching || t.cut || t.nearEdge)
+                        continue;
+                    bool hit = false;
+                    for (const Fixtures::FoundSize& f : found)
+                        hit = hit || t.contains(f.centroid, 1);
+                    if (!hit)
+                        std::printf("missed %g,%g a %g b %g\n", t.centre.x(), t.centre.y(), t.a,
+                                    t.b);
+                }
+            if (qEnvironmentVariableIsSet("PDBG"))
+                for (const Fixtures::FoundSize& f : found) {
+                    bool hit = false;
+                    for (const Fixtures::TrueParticle& t : m.truth)
+                        hit = hit || t.contains(f.centroid, 1);
+                    if (!hit)
+                        std::printf("spurious %d: %g,%g size %g\n", index, f.centroid.x(),
+                                    f.centroid.y(), f.size);
+                }
+            if (qEnvironmentVariableIsSet("PDBG") && index == 1)
+                for (const analysis::FoundParticle& p : result.particles)
+                    if (p.centroid.x() > 60 && p.centroid.x() < 95 && p.centroid.y() > 100 &&
+                        p.centroid.y() < 125)
+                        std::printf("found %g,%g area %g size %g left %d\n", p.centroid.x(),
+                                    p.centroid.y(), p.areaPx, p.sizePx, int(p.leftOut));
+            if (qEnvironmentVariableIsSet("PELLISK_PARTICLES_DEBUG")) {
+                QImage view = loaded.image.convertToFormat(QImage::Format_RGB32);
+                QPainter painter(&view);
+                for (const Fixtures::TrueParticle& t : m.truth) {
+                    painter.setPen(QPen(t.touching ? Qt::cyan : Qt::green, 0));
+                    painter.save();
+                    painter.translate(t.centre);
+                    painter.rotate(t.angle * 180 / M_PI);
+                    painter.drawEllipse(QPointF(), t.a, t.b);
+                    painter.restore();
+                }
+                for (const analysis::FoundParticle& p : result.particles) {
+                    painter.setPen(
+                        QPen(p.leftOut == analysis::LeftOut::No ? Qt::red : Qt::yellow, 0));
+                    painter.drawPolygon(p.outline);
+                    painter.drawLine(p.sizeLine);
+                }
+                painter.end();
+                view.copy(qEnvironmentVariableIntValue("CX"), qEnvironmentVariableIntValue("CY"),
+                          64, 64)
+                    .scaled(512, 512)
+                    .save(QStringLiteral("/tmp/particles_debug_%1.png").arg(index - 1));
+            }
             // The work happened: particles were found, about as many as there are.
             if (result.recordedCount() < score.trueCount / 2)
                 fail("far too few particles found");

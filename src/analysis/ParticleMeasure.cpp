@@ -144,7 +144,7 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
         level = background + typical;
     const float contrast = std::max(level - background, 1e-3f);
 
-    double area = 0;
+    double area = 0, sumX = 0, sumY = 0;
     for (int y = 0; y < labels.rows; ++y)
         for (int x = 0; x < labels.cols; ++x) {
             double share;
@@ -157,11 +157,18 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             else
                 continue;
             area += share;
+            sumX += share * x;
+            sumY += share * y;
         }
 
     FoundParticle particle;
     const cv::Moments m = cv::moments(mine, true);
-    particle.centroid = QPointF(origin.x + m.m10 / m.m00 + 0.5, origin.y + m.m01 / m.m00 + 0.5);
+    // The centroid of the weighed pixels, where it is sound: it places the particle to a
+    // fraction of a pixel where the traced pixels alone cannot.
+    const QPointF ofPixels(m.m10 / m.m00, m.m01 / m.m00);
+    const QPointF weighed(sumX / area, sumY / area);
+    const bool sound = area > 0.5 * m.m00 && QLineF(ofPixels, weighed).length() < 1.5;
+    particle.centroid = QPointF(origin.x + 0.5, origin.y + 0.5) + (sound ? weighed : ofPixels);
     particle.areaPx = std::max(area, 0.0);
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(mine, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);

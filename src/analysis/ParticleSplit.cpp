@@ -1,7 +1,9 @@
 #include "analysis/ParticleSplit.h"
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 #include <queue>
+#include <vector>
 
 namespace analysis {
 
@@ -22,6 +24,81 @@ cv::Mat deepMaxima(const cv::Mat& mask, const cv::Mat& distance, float depth)
     }
     cv::Mat peaks = (distance - floor) >= depth - 1e-3f;
     return peaks & mask;
+}
+
+struct Neck {
+    int a, b;
+    float saddle; // the distance where the two parts meet: half the neck's width
+};
+
+int findRoot(std::vector<int>& parent, int i)
+{
+    while (parent[i] != i)
+        i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+// Joins parts whose neck is nearly as wide as the narrower of them: a bump on one particle's
+// outline, not two particles. Returns the number of parts left, relabelled 1..n.
+int mergeShallowNecks(cv::Mat& labels, const cv::Mat& distance, int parts)
+{
+    constexpr float kWidestNeck = 0.9f; // of the narrower part's width
+    // A neck must also cut this share of the wider part's width into the narrower one.
+    constexpr float kShallowest = 0.08f;
+    std::vector<float> peak(parts + 1, 0.f);
+    std::vector<Neck> necks;
+    auto noteNeck = [&](int a, int b, float saddle) {
+        if (a > b)
+            std::swap(a, b);
+        for (Neck& n : necks)
+            if (n.a == a && n.b == b) {
+                n.saddle = std::max(n.saddle, saddle);
+                return;
+            }
+        necks.push_back({a, b, saddle});
+    };
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x) {
+            const int l = labels.at<int>(y, x);
+            if (l <= 0)
+                continue;
+            const float d = distance.at<float>(y, x);
+            peak[l] = std::max(peak[l], d);
+            for (const cv::Point step :
+                 {cv::Point(1, 0), cv::Point(0, 1), cv::Point(1, 1), cv::Point(-1, 1)}) {
+                const int nx = x + step.x, ny = y + step.y;
+                if (nx < 0 || ny >= labels.rows || nx >= labels.cols)
+                    continue;
+                const int m = labels.at<int>(ny, nx);
+                if (m > 0 && m != l)
+                    noteNeck(l, m, std::min(d, distance.at<float>(ny, nx)));
+            }
+        }
+    std::sort(necks.begin(), necks.end(),
+              [](const Neck& p, const Neck& q) { return p.saddle > q.saddle; });
+    std::vector<int> parent(parts + 1);
+    for (int i = 0; i <= parts; ++i)
+        parent[i] = i;
+    for (const Neck& n : necks) {
+        const int a = findRoot(parent, n.a), b = findRoot(parent, n.b);
+        const float lower = std::min(peak[a], peak[b]), higher = std::max(peak[a], peak[b]);
+        if (a != b && (n.saddle > kWidestNeck * lower || lower - n.saddle < kShallowest * higher)) {
+            parent[b] = a;
+            peak[a] = std::max(peak[a], peak[b]);
+        }
+    }
+    std::vector<int> newLabel(parts + 1, 0);
+    int n = 0;
+    for (int i = 1; i <= parts; ++i)
+        if (findRoot(parent, i) == i)
+            newLabel[i] = ++n;
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x) {
+            int& l = labels.at<int>(y, x);
+            if (l > 0)
+                l = newLabel[findRoot(parent, l)];
+        }
+    return n;
 }
 
 struct Pending {
@@ -77,7 +154,7 @@ int splitBlob(const cv::Mat& mask, const cv::Mat& distance, float depth, cv::Mat
         labels.at<int>(y, x) = label;
         pushNeighbours(x, y);
     }
-    return markers;
+    return mergeShallowNecks(labels, distance, markers);
 }
 
 } // namespace analysis

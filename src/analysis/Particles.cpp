@@ -40,7 +40,7 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, const cv::Mat& m
                                 cv::Mat& labels, int& nextLabel)
 {
     cv::Mat distance;
-    cv::distanceTransform(mask, distance, cv::DIST_L2, cv::DIST_MASK_5);
+    cv::distanceTransform(mask, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
     std::vector<Blob> out;
     out.reserve(blobs.size());
     for (const Blob& blob : blobs) {
@@ -57,7 +57,9 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, const cv::Mat& m
         cv::Mat partDistance;
         distance(blob.box).copyTo(partDistance, own);
         cv::Mat parts;
-        const float depth = float(std::max(1.0, 0.15 * deepest));
+        // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck is
+        // not a real one.
+        const float depth = 0.4f;
         const int n = splitBlob(own, partDistance, depth, parts);
         if (n < 2) {
             out.push_back(blob);
@@ -212,7 +214,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         if (!keepGoing(progress, 0.1))
             return withProblem(result, FindProblem::Cancelled);
         const int covered = cv::countNonZero(mask);
-        if (covered > 0.9 * region.area())
+        if (covered > 0.5 * region.area())
             return withProblem(result, FindProblem::ThresholdEverything);
 
         cv::Mat labels, stats, centroids;
@@ -220,8 +222,20 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
         std::vector<Blob> blobs;
         std::vector<int> keep(count, 0);
+        // A blob is a particle only where its strongest signal comes near a particle's: noise
+        // that crosses the threshold stays close to it.
+        const float clearPeak = levels.background + 0.7f * (levels.particle - levels.background);
+        std::vector<float> peak(count, -1e30f);
+        for (int y = 0; y < labels.rows; ++y) {
+            const int* row = labels.ptr<int>(y);
+            const float* s = signal.ptr<float>(y);
+            for (int x = 0; x < labels.cols; ++x)
+                if (row[x] && s[x] > peak[row[x]])
+                    peak[row[x]] = s[x];
+        }
         for (int i = 1; i < count; ++i)
-            if (stats.at<int>(i, cv::CC_STAT_AREA) >= kSpeckArea) {
+            if (stats.at<int>(i, cv::CC_STAT_AREA) >= kSpeckArea &&
+                peak[i] >= std::max(clearPeak, levels.thresholdSignal(result.threshold))) {
                 keep[i] = i;
                 blobs.push_back({i, cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT),
                                              stats.at<int>(i, cv::CC_STAT_TOP),

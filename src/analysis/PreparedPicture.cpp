@@ -90,9 +90,9 @@ struct SignalHistogram {
 SignalHistogram histogramOf(const ParticleFinder::Prepared& p, Polarity polarity)
 {
     SignalHistogram h;
-    const int step = std::max(1, p.area.height / 1024);
-    for (int y = 0; y < p.area.height; y += step) {
-        const cv::Mat row = p.signal(polarity, cv::Rect(0, y, p.area.width, 1));
+    const int step = std::max(1, p.denoised.rows / 1024);
+    for (int y = 0; y < p.denoised.rows; y += step) {
+        const cv::Mat row = p.signal(polarity, cv::Rect(0, y, p.denoised.cols, 1));
         const float* s = row.ptr<float>(0);
         for (int x = 0; x < row.cols; ++x) {
             const int bin = int((s[x] + kSignalRange) * kBinsPerLevel);
@@ -165,6 +165,27 @@ SignalLevels levelsOf(const SignalHistogram& h, double& tailShare)
     return levels;
 }
 
+// Particles lie to one side of the background: the longer tail of the picture's departures
+// from a background that favours neither side (a median) is theirs.
+Polarity detectPolarity(const cv::Mat& blocks, const ParticleFinder::Prepared& p)
+{
+    cv::Mat blocks8, median;
+    blocks.convertTo(blocks8, CV_8U);
+    const int cells = std::min(255, std::max(5, (std::min(blocks.cols, blocks.rows) / 6) | 1));
+    cv::medianBlur(blocks8, median, cells);
+    median.convertTo(median, CV_32F);
+    ParticleFinder::Prepared neutral;
+    neutral.block = p.block;
+    neutral.denoised = p.denoised;
+    cv::Mat spread;
+    cv::resize(median, spread, {median.cols * p.block, median.rows}, 0, 0, cv::INTER_LINEAR);
+    neutral.background[0] = spread.colRange(0, p.area.width);
+    const SignalHistogram h = histogramOf(neutral, Polarity::Dark); // particles dark: positive
+    const float middle = h.quantile(0.5);
+    const float darkTail = h.quantile(0.998) - middle, brightTail = middle - h.quantile(0.002);
+    return brightTail > darkTail ? Polarity::Bright : Polarity::Dark;
+}
+
 } // namespace
 
 cv::Mat ParticleFinder::Prepared::signal(Polarity polarity, const cv::Rect& roi) const
@@ -222,7 +243,7 @@ bool preparePicture(const cv::Mat& fullGrey, ParticleFinder::Prepared& p, const 
     for (Polarity polarity : {Polarity::Dark, Polarity::Bright})
         p.levels[polarityIndex(polarity)] =
             levelsOf(histogramOf(p, polarity), tail[polarityIndex(polarity)]);
-    p.polarity = tail[1] > tail[0] ? Polarity::Bright : Polarity::Dark;
+    p.polarity = detectPolarity(blocks, p);
     const SignalLevels& found = p.levels[polarityIndex(p.polarity)];
     const float snr = (found.particle - found.background) / found.noise;
     if (snr < 10 && snr > 0) {
