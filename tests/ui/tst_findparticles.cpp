@@ -101,6 +101,8 @@ class tst_FindParticles : public QObject {
     void dialogCaptions();
     void foundParticlesAreRecordedAsDrags_data();
     void foundParticlesAreRecordedAsDrags();
+    void polarityIsDetected_data();
+    void polarityIsDetected();
     void controlsChangeThePreview();
     void cancelLeavesTheRecord();
     void cancelPartWayOnALargePicture();
@@ -329,6 +331,38 @@ void tst_FindParticles::foundParticlesAreRecordedAsDrags()
                  qPrintable(size + QStringLiteral(" um for %1").arg(expected)));
     }
     QCOMPARE(m_frame->found().numbers().size(), std::size_t(discs().size()));
+}
+
+void tst_FindParticles::polarityIsDetected_data()
+{
+    QTest::addColumn<bool>("bright");
+    QTest::newRow("dark particles") << false;
+    QTest::newRow("bright particles") << true;
+}
+
+void tst_FindParticles::polarityIsDetected()
+{
+    QFETCH(bool, bright);
+    open(particlesPicture(bright));
+    calibrate();
+    bool detected = false, automatic = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<frmFind*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->upToDate(), 30000);
+        detected = (bright ? dialog->optBrighter : dialog->optDarker)->isChecked();
+        automatic = dialog->chkAutoThreshold->isChecked() && !dialog->settings().threshold;
+        QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+    });
+    poll.start();
+    m_frame->menuFindParticles->trigger();
+    QVERIFY(detected);
+    QVERIFY(automatic);
+    QCOMPARE(records()->count(), discs().size());
 }
 
 void tst_FindParticles::controlsChangeThePreview()
