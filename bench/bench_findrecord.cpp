@@ -3,6 +3,7 @@
 // micrograph.
 //   QT_QPA_PLATFORM=offscreen build/release/bench/pellisk_bench_findrecord
 
+#include "analysis/Particles.h"
 #include "common/TestSupport.h"
 #include "core/Module1.h"
 #include "fixtures/SyntheticMicrographs.h"
@@ -202,10 +203,24 @@ void previewFollows(const QString& dir)
     });
     if (found == 0)
         fail("the preview showed no particle");
+    // The analysis alone, for the share of it in the figure above.
+    const analysis::ParticleFinder finder(micrograph.image);
+    std::vector<double> finds;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        analysis::FindSettings settings;
+        settings.threshold = finder.automaticThreshold(finder.detectedPolarity()) + i;
+        if (finder.find(settings).particles.empty())
+            fail("the analysis found nothing");
+        finds.push_back(ms(clock));
+    }
     std::printf("2048 x 2048 micrograph, %zu particles to record: the preview follows a slider "
                 "step in %.0f ms (median of %zu; %d ms of it waiting for the control to "
                 "settle)\n",
                 found, median(updates), updates.size(), frmFind::kDebounceMs);
+    std::printf("  of which the analysis' find alone: %.0f ms (median of %zu)\n", median(finds),
+                finds.size());
 }
 
 } // namespace
