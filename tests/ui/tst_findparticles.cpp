@@ -346,6 +346,7 @@ void tst_FindParticles::polarityIsDetected()
     open(particlesPicture(bright));
     calibrate();
     bool detected = false, automatic = false;
+    QString shown = QStringLiteral("no dialog");
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -355,12 +356,14 @@ void tst_FindParticles::polarityIsDetected()
         poll.stop();
         QTRY_VERIFY_WITH_TIMEOUT(dialog->upToDate(), 30000);
         detected = (bright ? dialog->optBrighter : dialog->optDarker)->isChecked();
+        shown = dialog->optBrighter->isChecked() ? QStringLiteral("brighter")
+                                                 : QStringLiteral("darker");
         automatic = dialog->chkAutoThreshold->isChecked() && !dialog->settings().threshold;
         QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
     });
     poll.start();
     m_frame->menuFindParticles->trigger();
-    QVERIFY(detected);
+    QVERIFY2(detected, qPrintable(shown));
     QVERIFY(automatic);
     QCOMPARE(records()->count(), discs().size());
 }
