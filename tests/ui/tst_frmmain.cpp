@@ -74,6 +74,9 @@ void tst_FrmMain::startupMenuTree_data()
         {"menuExit", "退出(&X)", true, false},
         {"menuSetScale", "标尺(&S)...", false, false},
         {"menuSetMark", "标记(&M)...", true, false},
+        {"menuFindParticles", "查找颗粒(&F)...", false, false},
+        {"menuRemoveFound", "删除查找到的颗粒(&R)", false, false},
+        {"menuSnapToEdges", "端点吸附到边缘(&E)", false, false},
         {"menuCounting", "即时报告(&S)", true, false},
         {"menuViewReport", "查看报告(&V)...", true, false},
         {"menuChinese", "中文(&C)", true, true},
@@ -112,7 +115,8 @@ void tst_FrmMain::hiddenMenusStayOutOfTheMenuBar()
     QStringList bar;
     for (QAction* a : m_frame->menuBar()->actions())
         bar << a->text();
-    QCOMPARE(bar, (QStringList{"文件(&F)", "设置(&T)", "报告(&R)", "Language(&L)", "帮助(&H)"}));
+    QCOMPARE(bar, (QStringList{"文件(&F)", "设置(&T)", "测量(&M)", "报告(&R)", "Language(&L)",
+                               "帮助(&H)"}));
     QCOMPARE(m_frame->menuItem->title(), QStringLiteral("颗粒"));
     QCOMPARE(m_frame->menuZoom->title(), QStringLiteral("图片比例"));
     QCOMPARE(TestSupport::menuTexts(m_frame->menuItem), (QStringList{"删除", "-", "取消"}));
