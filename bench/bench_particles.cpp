@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -52,6 +53,15 @@ void writeTruth(const QString& picturePath, const Fixtures::Micrograph& m)
             << ' ' << int(p.touching) << ' ' << int(p.cut) << ' ' << int(p.nearEdge) << '\n';
 }
 
+// The processor time this process has used: on a machine shared with other work, the figure
+// the wall clock would give if the work had the processor to itself.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 void fail(const char* what)
 {
     std::fprintf(stderr, "bench_particles: %s\n", what);
@@ -78,7 +88,7 @@ int main(int argc, char** argv)
     QTemporaryDir temporary;
     const QString dir = writeDir.isEmpty() ? temporary.path() : writeDir;
     QDir().mkpath(dir);
-    std::printf("%-44s %s  prepare+find ms\n", "picture",
+    std::printf("%-48s %s  prepare+find ms: wall, processor\n", "picture",
                 qPrintable(Fixtures::ParticleScore::header()));
     int index = 0;
     for (int side : sides) {
@@ -97,10 +107,13 @@ int main(int argc, char** argv)
                 fail("cannot load a picture back");
             QElapsedTimer timer;
             timer.start();
+            const double cpu0 = cpuMs();
             const analysis::ParticleFinder finder(loaded.image);
             const qint64 prepared = timer.elapsed();
+            const double cpu1 = cpuMs();
             const analysis::FindResult result = finder.find({});
             const qint64 total = timer.elapsed();
+            const double cpu2 = cpuMs();
             std::vector<Fixtures::FoundSize> found;
             for (const analysis::FoundParticle& p : result.particles)
                 if (p.leftOut == analysis::LeftOut::No)
@@ -158,9 +171,10 @@ int main(int argc, char** argv)
             // The work happened: particles were found, about as many as there are.
             if (result.recordedCount() < score.trueCount / 2)
                 fail("far too few particles found");
-            std::printf("%-44s %s  %5lld+%lld\n",
+            std::printf("%-48s %s  %5lld+%-5lld %5.0f+%.0f\n",
                         qPrintable(QStringLiteral("%1 (%2)").arg(recipe.name).arg(side)),
-                        qPrintable(score.line()), prepared, total - prepared);
+                        qPrintable(score.line()), prepared, total - prepared, cpu1 - cpu0,
+                        cpu2 - cpu1);
             std::fflush(stdout);
         }
     }

@@ -119,11 +119,11 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
     const cv::Mat mine = labels == label;
     const cv::Mat others = (labels != label) & (labels > 0);
     cv::Mat toMine, toOthers, depth;
-    cv::distanceTransform(~mine, toMine, cv::DIST_L2, cv::DIST_MASK_5);
-    cv::distanceTransform(mine, depth, cv::DIST_L2, cv::DIST_MASK_5);
+    cv::distanceTransform(~mine, toMine, cv::DIST_L2, cv::DIST_MASK_3);
+    cv::distanceTransform(mine, depth, cv::DIST_L2, cv::DIST_MASK_3);
     const bool crowded = cv::countNonZero(others) > 0;
     if (crowded)
-        cv::distanceTransform(~others, toOthers, cv::DIST_L2, cv::DIST_MASK_5);
+        cv::distanceTransform(~others, toOthers, cv::DIST_L2, cv::DIST_MASK_3);
 
     // The local background from the ring at the edge of the weighed band, the particle's own
     // level from its inside.

@@ -1,6 +1,7 @@
 #include "analysis/ParticleSplit.h"
 
 #include <algorithm>
+#include <map>
 #include <opencv2/imgproc.hpp>
 #include <queue>
 #include <vector>
@@ -9,21 +10,12 @@ namespace analysis {
 
 namespace {
 
-// The maxima of `distance` deeper than `depth`: a reconstruction by dilation of the distance
-// less `depth` under the distance leaves each such maximum exactly `depth` below the original.
-cv::Mat deepMaxima(const cv::Mat& mask, const cv::Mat& distance, float depth)
+// The regional maxima of `distance` inside `mask`: the pixels no neighbour rises above.
+cv::Mat regionalMaxima(const cv::Mat& mask, const cv::Mat& distance)
 {
-    cv::Mat floor = distance - depth, previous;
-    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
-    for (int i = 0; i < 4 * (distance.rows + distance.cols); ++i) {
-        floor.copyTo(previous);
-        cv::dilate(floor, floor, kernel);
-        floor = cv::min(floor, distance);
-        if (cv::countNonZero(floor != previous) == 0)
-            break;
-    }
-    cv::Mat peaks = (distance - floor) >= depth - 1e-3f;
-    return peaks & mask;
+    cv::Mat grown;
+    cv::dilate(distance, grown, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+    return (distance >= grown) & mask;
 }
 
 struct Neck {
@@ -38,24 +30,21 @@ int findRoot(std::vector<int>& parent, int i)
     return i;
 }
 
-// Joins parts whose neck is nearly as wide as the narrower of them: a bump on one particle's
-// outline, not two particles. Returns the number of parts left, relabelled 1..n.
-int mergeShallowNecks(cv::Mat& labels, const cv::Mat& distance, int parts)
+// Joins parts whose neck is hardly a neck: the narrower part rises less than `depth` above it,
+// or the neck is nearly as wide as that part, or it cuts only a little way into the wider one.
+// Those are bumps on one particle's outline, not two particles. The widest necks are judged
+// first, so that a particle's bumps join it before it is weighed against its neighbours.
+// Returns the number of parts left, relabelled 1..n.
+int mergeShallowNecks(cv::Mat& labels, const cv::Mat& distance, int parts, float depth)
 {
     constexpr float kWidestNeck = 0.9f; // of the narrower part's width
     // A neck must also cut this share of the wider part's width into the narrower one.
     constexpr float kShallowest = 0.08f;
     std::vector<float> peak(parts + 1, 0.f);
-    std::vector<Neck> necks;
+    std::map<std::pair<int, int>, float> saddles;
     auto noteNeck = [&](int a, int b, float saddle) {
-        if (a > b)
-            std::swap(a, b);
-        for (Neck& n : necks)
-            if (n.a == a && n.b == b) {
-                n.saddle = std::max(n.saddle, saddle);
-                return;
-            }
-        necks.push_back({a, b, saddle});
+        float& known = saddles.try_emplace({std::min(a, b), std::max(a, b)}, 0.f).first->second;
+        known = std::max(known, saddle);
     };
     for (int y = 0; y < labels.rows; ++y)
         for (int x = 0; x < labels.cols; ++x) {
@@ -74,6 +63,9 @@ int mergeShallowNecks(cv::Mat& labels, const cv::Mat& distance, int parts)
                     noteNeck(l, m, std::min(d, distance.at<float>(ny, nx)));
             }
         }
+    std::vector<Neck> necks;
+    for (const auto& [pair, saddle] : saddles)
+        necks.push_back({pair.first, pair.second, saddle});
     std::sort(necks.begin(), necks.end(),
               [](const Neck& p, const Neck& q) { return p.saddle > q.saddle; });
     std::vector<int> parent(parts + 1);
@@ -82,7 +74,8 @@ int mergeShallowNecks(cv::Mat& labels, const cv::Mat& distance, int parts)
     for (const Neck& n : necks) {
         const int a = findRoot(parent, n.a), b = findRoot(parent, n.b);
         const float lower = std::min(peak[a], peak[b]), higher = std::max(peak[a], peak[b]);
-        if (a != b && (n.saddle > kWidestNeck * lower || lower - n.saddle < kShallowest * higher)) {
+        if (a != b && (lower - n.saddle < depth || n.saddle > kWidestNeck * lower ||
+                       lower - n.saddle < kShallowest * higher)) {
             parent[b] = a;
             peak[a] = std::max(peak[a], peak[b]);
         }
@@ -112,21 +105,23 @@ struct Pending {
 int splitBlob(const cv::Mat& mask, const cv::Mat& distance, float depth, cv::Mat& labels)
 {
     const int markers =
-        cv::connectedComponents(deepMaxima(mask, distance, depth), labels, 8, CV_32S) - 1;
+        cv::connectedComponents(regionalMaxima(mask, distance), labels, 8, CV_32S) - 1;
     if (markers < 2)
         return markers;
     // Flood from the markers downhill on the distance: each pixel joins the part of its highest
-    // labelled neighbour.
+    // labelled neighbour. A pixel waiting in the queue is marked -1, so it waits there once.
     const int w = mask.cols, h = mask.rows;
     std::priority_queue<Pending> queue;
     auto pushNeighbours = [&](int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx, ny = y + dy;
-                if ((dx || dy) && nx >= 0 && ny >= 0 && nx < w && ny < h &&
-                    mask.at<uchar>(ny, nx) && labels.at<int>(ny, nx) == 0)
+        for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+            const uchar* inside = mask.ptr<uchar>(ny);
+            int* label = labels.ptr<int>(ny);
+            for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx)
+                if (inside[nx] && label[nx] == 0) {
+                    label[nx] = -1;
                     queue.push({distance.at<float>(ny, nx), ny * w + nx});
-            }
+                }
+        }
     };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -136,15 +131,10 @@ int splitBlob(const cv::Mat& mask, const cv::Mat& distance, float depth, cv::Mat
         const int index = queue.top().index;
         queue.pop();
         const int x = index % w, y = index / w;
-        if (labels.at<int>(y, x) != 0)
-            continue;
         int label = 0;
         float best = -1;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                    continue;
+        for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
+            for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
                 const int l = labels.at<int>(ny, nx);
                 if (l > 0 && distance.at<float>(ny, nx) > best) {
                     best = distance.at<float>(ny, nx);
@@ -154,7 +144,7 @@ int splitBlob(const cv::Mat& mask, const cv::Mat& distance, float depth, cv::Mat
         labels.at<int>(y, x) = label;
         pushNeighbours(x, y);
     }
-    return mergeShallowNecks(labels, distance, markers);
+    return mergeShallowNecks(labels, distance, markers, depth);
 }
 
 } // namespace analysis

@@ -36,31 +36,34 @@ FindResult withProblem(FindResult result, FindProblem problem)
 
 // Splits the blobs that are not simply round along their necks; every part gets a label of
 // its own in `labels`. Returns the blobs after splitting.
-std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, const cv::Mat& mask,
-                                cv::Mat& labels, int& nextLabel)
+std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels, int& nextLabel)
 {
-    cv::Mat distance;
-    cv::distanceTransform(mask, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
     std::vector<Blob> out;
     out.reserve(blobs.size());
     for (const Blob& blob : blobs) {
         cv::Mat blobLabels = labels(blob.box);
         const cv::Mat own = blobLabels == blob.label;
-        double deepest = 0;
-        cv::minMaxLoc(distance(blob.box), nullptr, &deepest, nullptr, nullptr, own);
         const double area = cv::countNonZero(own);
-        // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
-        if (area < 30 || area < 1.15 * M_PI * deepest * deepest) {
+        if (area < 30) {
             out.push_back(blob);
             continue;
         }
-        cv::Mat partDistance;
-        distance(blob.box).copyTo(partDistance, own);
+        // The distance to the background, with a frame of background around the blob.
+        cv::Mat framed, distance;
+        cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0);
+        cv::distanceTransform(framed, distance, cv::DIST_L2, cv::DIST_MASK_5);
+        distance = distance(cv::Rect(1, 1, own.cols, own.rows));
+        double deepest = 0;
+        cv::minMaxLoc(distance, nullptr, &deepest);
+        // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
+        if (area < 1.15 * M_PI * deepest * deepest) {
+            out.push_back(blob);
+            continue;
+        }
         cv::Mat parts;
-        // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck is
-        // not a real one.
-        const float depth = 0.4f;
-        const int n = splitBlob(own, partDistance, depth, parts);
+        // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
+        // is not a real one.
+        const int n = splitBlob(own, distance, 0.4f, parts);
         if (n < 2) {
             out.push_back(blob);
             continue;
@@ -237,10 +240,10 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             if (stats.at<int>(i, cv::CC_STAT_AREA) >= kSpeckArea &&
                 peak[i] >= std::max(clearPeak, levels.thresholdSignal(result.threshold))) {
                 keep[i] = i;
-                blobs.push_back({i, cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT),
-                                             stats.at<int>(i, cv::CC_STAT_TOP),
-                                             stats.at<int>(i, cv::CC_STAT_WIDTH),
-                                             stats.at<int>(i, cv::CC_STAT_HEIGHT))});
+                const cv::Rect box(
+                    stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                    stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+                blobs.push_back({i, box});
             }
         if (blobs.empty())
             return withProblem(result, settings.threshold ? FindProblem::ThresholdNothing
@@ -251,12 +254,11 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             for (int x = 0; x < labels.cols; ++x)
                 row[x] = keep[row[x]];
         }
-        mask = labels > 0;
         if (!keepGoing(progress, 0.3))
             return withProblem(result, FindProblem::Cancelled);
         int nextLabel = count;
         if (settings.splitTouching)
-            blobs = splitTouching(blobs, mask, labels, nextLabel);
+            blobs = splitTouching(blobs, labels, nextLabel);
         if (!keepGoing(progress, 0.5))
             return withProblem(result, FindProblem::Cancelled);
 

@@ -20,9 +20,11 @@ enum class LeftOut { No, CutByEdge, TooSmall, TooLarge, InDataBar, OutsideRegion
 
 struct FindSettings {
     std::optional<Polarity> polarity; // detected from the picture when empty
-    std::optional<int> threshold;     // 0..255 on the prepared picture; automatic when empty
-    double smallestPx = 0;            // size limits on the recorded measure, in pixels
-    double largestPx = 0;             // 0: no upper limit
+    // 0..255 on the prepared picture: 0 is the background's level, 255 twice a typical
+    // particle's contrast over it, so the automatic threshold sits near 57. Automatic when empty.
+    std::optional<int> threshold;
+    double smallestPx = 0; // size limits on the recorded measure, in pixels
+    double largestPx = 0;  // 0: no upper limit
     bool splitTouching = true;
     SizeMeasure measure = SizeMeasure::EquivalentCircle;
     QRect region; // where to look; empty: the whole picture
@@ -43,7 +45,7 @@ enum class FindProblem {
     None,
     FlatPicture,         // the picture holds no contrast at all
     NoParticles,         // nothing stands out of the background
-    ThresholdEverything, // the threshold takes in (nearly) the whole picture
+    ThresholdEverything, // the threshold takes in half the picture or more
     ThresholdNothing,    // the threshold leaves nothing
     TooLarge,            // the picture does not fit in the memory available
     Cancelled,
