@@ -6,12 +6,12 @@ namespace HelpPages {
 
 namespace {
 
-// Snap ends to edges, a section of its own at the end of the how-to pages.
+// Snap ends to edges, the last paragraph of the Measure menu's section.
 QString snapToEdgesChinese()
 {
     return QStringLiteral(
-        "\n3. 端点吸附到边缘\n"
-        "选中 \"测量\" → \"端点吸附到边缘\" 后, 测量颗粒时拖出的线, 两端会沿着这条线移到颗粒的"
+        "3.3 \"端点吸附到边缘\": 选中 \"测量\" → \"端点吸附到边缘\" 后, 测量颗粒时拖出的线, "
+        "两端会沿着这条线移到颗粒的"
         "边缘: 每一端在自己附近几个屏幕像素之内 (不越过线的中点) 寻找亮度变化最陡的位置, 精确到"
         "像素的几分之一。拖动时黄色的线已显示吸附后的两端, 松开后按这两端记录粒径。附近没有明显"
         "边缘的一端留在手放的位置。边缘在原始分辨率的图片中寻找, 与缩放无关; 颗粒比背景暗或亮都"
@@ -21,8 +21,8 @@ QString snapToEdgesChinese()
 QString snapToEdgesEnglish()
 {
     return QStringLiteral(
-        "\n3. Snap ends to edges\n"
-        "With Measure, Snap ends to edges checked, the two ends of a measuring drag move along "
+        "3.3 Snap ends to edges: with Measure, Snap ends to edges checked, the two ends of a "
+        "measuring drag move along "
         "the drawn line to the particle's edges: each end looks within a few screen pixels of "
         "where it was put, never past the line's middle, for the steepest change of brightness, "
         "and places it to a fraction of a pixel. The yellow line shows the snapped ends while you "
@@ -103,8 +103,43 @@ QString howToUseChinese()
                "2.8 快速画出粒径分布图: 把导出的文本文件中 \"统计报告\" 部分 (四列) 复制到电子表格"
                "或绘图软件的工作表中, 以第 2 列为 X, 第 4 列为 Y, 画柱状图即可。\n"
                "2.9 想使用别的分组数或组距: 把导出的文本文件中 \"基本报告\" 部分的颗粒数据复制到"
-               "工作表中, 选中第二列 (粒径), 用绘图软件的频数统计功能自行分组。\n")
-               .arg(picture::typeListChinese()) +
+               "工作表中, 选中第二列 (粒径), 用绘图软件的频数统计功能自行分组。\n"
+               "\n"
+               "3. \"测量\" 菜单\n"
+               "设置好标尺之后, \"测量\" 菜单可以帮助测量:\n"
+               "3.1 \"查找颗粒\": 程序在图片中自动查找颗粒, 先在对话框中预览。绿色轮廓是将要记录的"
+               "颗粒; 其他颜色是不记录的颗粒, 旁边的图例说明原因并计数: "
+               "被图片边缘截断、太小、太大、"
+               "位于图片底部的数据栏中, 或者已经记录过。对话框同时显示颗粒数和平均粒径 (当前单位)。"
+               "可以调整: 颗粒比背景暗 (透射电镜明场) 还是亮 (扫描电镜、暗场、HAADF), "
+               "默认由图片判断; "
+               "阈值, 默认自动, 拖动滑块可以改变; 最小和最大粒径 (标尺的单位), "
+               "最小粒径默认为几个像素, "
+               "以免把噪点当成颗粒; 是否分开相互接触的颗粒 (默认分开, 沿两颗粒之间的颈部切开); "
+               "记录哪一种粒径: 等效圆直径 (默认, 画成过颗粒重心、沿其长轴的一条线), 最大宽度或最小"
+               "宽度 (最大或最小 Feret 径, 画在给出该宽度的两点之间); 查找范围: 整幅图片, "
+               "或者在预览图"
+               "上按住左键拖出的矩形。每次调整后预览立即更新。\n"
+               "按 \"确定\" 后, 预览中的绿色颗粒按阅读顺序 (从上到下, 再从左到右) "
+               "接着已有的编号记录, "
+               "和手工拖动测量的颗粒完全一样: 每个颗粒有标记线、序号和 \"即时记录\" "
+               "中的一行。测错的"
+               "颗粒照常右键删除, 漏掉的颗粒照常拖动补测。再次查找时, 已经记录过的颗粒 "
+               "(已有标记线的"
+               "中点落在颗粒轮廓内, 或离它将要记录的线的中点不到 2 像素或粒径的四分之一) "
+               "不会再记录。"
+               "颗粒编号最大为 32767, 超出的颗粒不记录, "
+               "程序会说明有几个没有记录。很大的图片在后台分"
+               "析, 显示进度条, 随时可以取消; 取消后记录不变。\n"
+               "查找的方法: 先找出并扣除不均匀的背景, 轻度去噪, 按阈值分出颗粒, "
+               "再用距离变换和分水岭"
+               "沿颈部分开相互接触的颗粒, 测量每个颗粒的轮廓、面积和宽度。它在颗粒与背景对比清楚时"
+               "效果最好; 对比很弱、颗粒重叠成团、或颗粒内部明暗不均时可能漏找、多找或切错, "
+               "请在预览"
+               "中检查, 记录后逐个核对。\n"
+               "3.2 \"删除查找到的颗粒\": 删除最近一次查找记录的、仍然存在的所有颗粒, 每个都和右键"
+               "删除一样; 手工测量的颗粒不受影响。查找的结果不理想时, 一步撤销。\n"
+.arg(picture::typeListChinese()) +
            snapToEdgesChinese();
 }
 
@@ -197,8 +232,47 @@ QString howToUseEnglish()
                "worksheet, take column 2 as X and column 4 as Y, and draw a column chart.\n"
                "2.9 To use another number of groups or another group width: copy the particle part "
                "of the basic report in the exported text file into a worksheet, select its second "
-               "column and run the program's frequency-count command on it.\n")
-               .arg(picture::typeList()) +
+               "column and run the program's frequency-count command on it.\n"
+               "\n"
+               "3. The Measure menu\n"
+               "Once the scale is set, the Measure menu helps with the measuring:\n"
+               "3.1 Find particles: Pellisk finds the particles in the picture and shows them in a "
+               "preview first. Green outlines are the particles it would record; the other "
+               "colours are those it leaves out, and the legend says why and how many: cut by the "
+               "picture's edge, too small, too large, in the instrument's data bar at the foot of "
+               "the picture, or already recorded. The dialog also gives the count and the mean "
+               "size in the current unit. You can choose whether the particles are darker than "
+               "the background (TEM bright field) or brighter (SEM, dark field, HAADF), detected "
+               "from the picture by default; the threshold, automatic by default, which the "
+               "slider overrides; the smallest and largest size in the scale's unit, the smallest "
+               "a few pixels' worth by default so that noise is not counted; whether touching "
+               "particles are split along the neck between them (on by default); the size "
+               "recorded: the equivalent circle diameter (the default, drawn through the "
+               "particle's centroid along its long axis), or the largest or smallest width "
+               "(maximum or minimum Feret), drawn between the two points that give it; and where "
+               "to look: the whole picture, or a rectangle dragged on the preview with the left "
+               "button. The preview follows every change at once.\n"
+               "OK records the green particles in reading order (top to bottom, then left to "
+               "right) with the next numbers, exactly as if each had been dragged: a marker "
+               "line, a number and a row in the Instant Record. A wrong one is deleted from its "
+               "number or row as usual, and a missed one is added with a drag. Running Find "
+               "particles again leaves out particles already recorded: those holding the middle of "
+               "an existing marker line, or whose own line's middle lies within 2 pixels or a "
+               "quarter of their size of one. Particle numbers end at 32767: what does not fit is "
+               "not recorded, and Pellisk says how many were left out. Large pictures are "
+               "analysed in the background with a progress bar and can be cancelled; after "
+               "Cancel the record is as it was.\n"
+               "How it finds them: it estimates and removes an uneven background, smooths the "
+               "noise lightly, separates particles from background by the threshold, splits "
+               "touching particles along their necks with a distance transform and a watershed, "
+               "and measures each particle's outline, area and widths. It works best where the "
+               "particles stand out clearly. With weak contrast, particles piled in clumps or "
+               "particles uneven inside, it may miss particles, find false ones or split them "
+               "wrongly: check the preview, and the markers once recorded.\n"
+               "3.2 Remove found particles deletes every particle the last Find recorded that is "
+               "still there, each as the particle menu's delete command does; particles measured "
+               "by hand are never touched. A Find that went wrong is undone in one step.\n"
+.arg(picture::typeList()) +
            snapToEdgesEnglish();
 }
 
@@ -239,8 +313,9 @@ QString questions()
         "\n"
         "4. 为什么不能自动扫描图片、自动找出颗粒?\n"
         "-- 自动识别需要扎实的图像处理工作: 颗粒形状多种多样 (球形、椭圆、方形、棒状), 不规则"
-        "颗粒的大小还与扫描的角度有关; 而且很多电镜图片中颗粒与背景的对比度不高。对自动识别感"
-        "兴趣的用户可以使用专门的图像分析软件。\n");
+        "颗粒的大小还与扫描的角度有关; 而且很多电镜图片中颗粒与背景的对比度不高。现在的版本"
+        "有 \"测量\" → \"查找颗粒\": 对比清楚的图片可以自动找出颗粒, 先预览, 记录后还可以逐个"
+        "删除或补测。对比很弱的图片仍然需要手工测量。\n");
 }
 
 QString thanks()

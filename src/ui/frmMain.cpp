@@ -4,8 +4,10 @@
 #include "analysis/ScaleBar.h"
 #include "core/BarScale.h"
 #include "core/FileScale.h"
+#include "core/Measurement.h"
 #include "core/Module1.h"
 #include "core/Zoom.h"
+#include "picture/AvailableMemory.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureTypes.h"
 #include "platform/BusyCursor.h"
@@ -14,11 +16,13 @@
 #include "platform/Seams.h"
 #include "surface/PictureSurface.h"
 #include "ui/PlaneStepper.h"
+#include "ui/FindPlan.h"
 #include "ui/RecordInView.h"
 #include "ui/RecordPlaneTips.h"
 #include "ui/Texts.h"
 #include "ui/frmAbout.h"
 #include "ui/frmCounting.h"
+#include "ui/frmFind.h"
 #include "ui/frmHelp.h"
 #include "ui/frmPic.h"
 #include "ui/frmReport.h"
@@ -208,6 +212,10 @@ void frmMain::connectCommands()
     connect(menuHelping, &QAction::triggered, this, [this] { frmHelp(this).exec(); });
     connect(menuAbout, &QAction::triggered, this, [this] { frmAbout(this).exec(); });
     connect(menuDel, &QAction::triggered, this, &frmMain::deleteParticle);
+    connect(menuFindParticles, &QAction::triggered, this, &frmMain::findParticles);
+    connect(menuRemoveFound, &QAction::triggered, this, &frmMain::removeFound);
+    // Whatever changed the work mode, the menu is right when it opens.
+    connect(menuMeasure, &QMenu::aboutToShow, this, &frmMain::showMeasureState);
     connect(menuZoomOut, &QAction::triggered, this, [this] {
         if (Zoom::canEnlarge(sngZoom))
             zoomTo(sngZoom + Zoom::kStep);
@@ -269,6 +277,7 @@ void frmMain::openImageFile(const QString& file)
     menuScaleFromFile->setEnabled(facts.calibration.has_value());
     menuFindScaleBar->setEnabled(true);
     showPictureFacts(facts);
+    showMeasureState();
 }
 
 void frmMain::showLoadMessage(const picture::LoadedPicture& loaded)
@@ -372,6 +381,7 @@ void frmMain::scaleFromFile()
     menuScaleFromFile->setEnabled(false);
     menuFindScaleBar->setEnabled(false);
     showPictureFacts(m_pic->facts());
+    showMeasureState();
 }
 
 // What the user would do by hand: a ruler drawn exactly over the picture's scale bar, then the
@@ -528,10 +538,85 @@ void frmMain::deleteParticle()
     const int selected = list->selectedIndex();
     if (selected == 0)
         return;
-    const int n = qint16(list->text(selected).toInt());
+    const auto n = qint16(list->text(selected).toInt());
     if (m_pic)
         m_pic->destroyMarker(n);
     list->remove(selected);
+    m_found.forget(n);
+    showMeasureState();
+}
+
+void frmMain::deleteNumber(qint16 n)
+{
+    // The delete command's steps for one number; a number not in the record deletes nothing.
+    platform::ListView* list = m_counting->lstview;
+    const int row = list->findItem(QString::number(n));
+    if (row == 0)
+        return;
+    list->select(row);
+    if (m_pic)
+        m_pic->destroyMarker(n);
+    list->remove(row);
+    m_found.forget(n);
+}
+
+// ---- Measure ----
+
+void frmMain::showMeasureState()
+{
+    const bool measuring = m_pic && strMode == kModeMeasure;
+    menuFindParticles->setEnabled(measuring);
+    menuRemoveFound->setEnabled(measuring && !m_found.empty());
+}
+
+void frmMain::findParticles()
+{
+    if (!m_pic || strMode != kModeMeasure)
+        return;
+    const QImage& picture = m_pic->picOrg->picture();
+    if (!FindPlan::fitsInMemory(picture.size(), picture::availableMemory())) {
+        platform::seams().message(this, platform::MessageIcon::Warning,
+                                  platform::MessageButtons::Ok, Texts::prompt(),
+                                  pick("这台电脑的内存不足以在这张图片中查找颗粒。记录没有改变。",
+                                       "This computer has too little free memory to find "
+                                       "particles in this picture. The record is unchanged."));
+        return;
+    }
+    const surface::PictureSurface* pic = m_pic->pic;
+    const surface::LineControl& ruler = pic->line(m_pic->lneMeasure, 0);
+    const FindPlan::PixelScale scale(QSizeF(picture.size()),
+                                     QSizeF(pic->scaleWidth(), pic->scaleHeight()), sngRulerLen,
+                                     Measurement::rulerExtent(ruler.x1, ruler.x2));
+    std::vector<QPointF> middles = m_pic->markerMiddles();
+    for (QPointF& m : middles)
+        m = scale.toPicture(m);
+    frmFind dialog(this, picture, scale, std::move(middles));
+    if (dialog.exec() != QDialog::Accepted || !m_pic)
+        return;
+    const std::vector<QLineF>& lines = dialog.linesToRecord();
+    std::vector<qint16> numbers = m_pic->recordLines(lines);
+    const int recorded = int(numbers.size());
+    if (!numbers.empty())
+        m_found.replace(std::move(numbers));
+    showMeasureState();
+    if (recorded < int(lines.size()))
+        platform::seams().message(
+            this, platform::MessageIcon::Warning, platform::MessageButtons::Ok, Texts::prompt(),
+            pick("颗粒编号最大为 32767: 记录了 %1 个颗粒, 另有 %2 个颗粒没有记录。",
+                 "Particle numbers end at 32767: %1 particles were recorded and %2 were left "
+                 "out.")
+                .arg(recorded)
+                .arg(int(lines.size()) - recorded));
+}
+
+void frmMain::removeFound()
+{
+    // Highest first: the record's last rows go first, so each removal moves the fewest rows.
+    const std::vector<qint16> numbers = m_found.numbers();
+    for (auto n = numbers.rbegin(); n != numbers.rend(); ++n)
+        deleteNumber(*n);
+    m_found.clear();
+    showMeasureState();
 }
 
 // ---- Zoom ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FoundParticles.h"
 #include "ui/ZoomPlace.h"
 
 #include <QMainWindow>
@@ -59,6 +60,13 @@ class frmMain : public QMainWindow {
     // Shows the plane `by` (-1 or +1) away from the one shown, when the stack has it.
     void stepPlane(int by);
 
+    // Enables Find particles in measuring mode, and Remove found particles while particles of
+    // the last Find remain. Called wherever the work mode changes.
+    void showMeasureState();
+    // The particles of the last Find that are still in the record.
+    const FoundParticles& found() const { return m_found; }
+    void forgetFound() { m_found.clear(); }
+
     // Exit ends the program at once; tests replace this.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
@@ -96,6 +104,10 @@ class frmMain : public QMainWindow {
     void viewReport();
     void switchLanguage(const QString& code);
     void deleteParticle();
+    // Deletes particle n as the particle menu's delete command does.
+    void deleteNumber(qint16 n);
+    void findParticles();
+    void removeFound();
     void zoomTo(float newZoom);
     // The picture's point at the top-left of the visible workspace: kept when a zoom command
     // comes other than from the zoom menu.
@@ -110,4 +122,5 @@ class frmMain : public QMainWindow {
     std::function<void()> m_exit;
     QLabel* m_factsLine = nullptr;
     PlaneStepper* m_planeStepper = nullptr;
+    FoundParticles m_found;
 };

@@ -119,6 +119,8 @@ void frmPic::closeEvent(QCloseEvent* event)
     strRulerUnit = QStringLiteral("nm");
     m_frame->counting()->lstview->clearRows();
     m_frame->counting()->resetSizeHeader();
+    m_frame->forgetFound();
+    m_frame->showMeasureState();
     event->accept();
     QMdiSubWindow::closeEvent(event);
 }
@@ -238,22 +240,26 @@ void frmPic::recordParticle(float x, float y)
     sngX2 = gesture.x2;
     sngY2 = gesture.y2;
 
-    const float length = Measurement::gestureLength(sngX1, sngY1, sngX2, sngY2);
-    if (!(length > 0))
-        return;
-
-    platform::ListView* records = m_frame->counting()->lstview;
-    const int count = records->count();
-    const auto next =
-        Measurement::nextParticleNumber(count, count > 0 ? records->text(count) : QString());
-    if (!next) {
+    if (record(gesture.x1, gesture.y1, gesture.x2, gesture.y2) == Recorded::NoNumberLeft)
         platform::seams().message(
             this, platform::MessageIcon::Warning, platform::MessageButtons::Ok, Texts::prompt(),
             Texts::pick("颗粒编号已达到上限 32767, 不能再记录新的颗粒. ",
                         "The particle number limit of 32767 has been reached; no further "
                         "particle can be recorded."));
-        return;
-    }
+}
+
+frmPic::Recorded frmPic::record(float x1, float y1, float x2, float y2)
+{
+    const float length = Measurement::gestureLength(x1, y1, x2, y2);
+    if (!(length > 0))
+        return Recorded::ZeroLength;
+
+    platform::ListView* records = m_frame->counting()->lstview;
+    const int count = records->count();
+    const auto next =
+        Measurement::nextParticleNumber(count, count > 0 ? records->text(count) : QString());
+    if (!next)
+        return Recorded::NoNumberLeft;
     intPartNo = *next;
     const QString numberText = QString::number(intPartNo);
 
@@ -261,10 +267,10 @@ void frmPic::recordParticle(float x, float y)
     LineControl marker = pic->line(lnePart, intPartNo);
     marker.borderColor = lngLineColor;
     marker.visible = true;
-    marker.x1 = gesture.x1;
-    marker.x2 = gesture.x2;
-    marker.y1 = gesture.y1;
-    marker.y2 = gesture.y2;
+    marker.x1 = x1;
+    marker.x2 = x2;
+    marker.y1 = y1;
+    marker.y2 = y2;
     pic->setLine(lnePart, intPartNo, marker);
 
     pic->createLabel(lblPart, intPartNo);
@@ -292,6 +298,34 @@ void frmPic::recordParticle(float x, float y)
     } catch (const std::exception&) {
         // A row that cannot be added leaves the marker on the image; measuring goes on.
     }
+    return Recorded::Yes;
+}
+
+std::vector<qint16> frmPic::recordLines(const std::vector<QLineF>& lines)
+{
+    std::vector<qint16> numbers;
+    numbers.reserve(lines.size());
+    for (const QLineF& l : lines) {
+        const Recorded done = record(float(l.x1()), float(l.y1()), float(l.x2()), float(l.y2()));
+        if (done == Recorded::NoNumberLeft)
+            break;
+        if (done == Recorded::Yes)
+            numbers.push_back(intPartNo);
+    }
+    return numbers;
+}
+
+std::vector<QPointF> frmPic::markerMiddles() const
+{
+    std::vector<QPointF> middles;
+    const int highest = pic->highestLineIndex(lnePart);
+    for (int n = 1; n <= highest; ++n)
+        if (pic->hasLine(lnePart, n)) {
+            const LineControl& l = pic->line(lnePart, n);
+            middles.emplace_back((double(l.x1) + double(l.x2)) / 2.0,
+                                 (double(l.y1) + double(l.y2)) / 2.0);
+        }
+    return middles;
 }
 
 Measurement::LabelPosition frmPic::labelPlace(int particle) const

@@ -10,6 +10,7 @@
 #include <QLineF>
 #include <QMdiSubWindow>
 #include <optional>
+#include <vector>
 
 class frmMain;
 namespace surface {
@@ -51,6 +52,16 @@ class frmPic : public QMdiSubWindow {
     void showPlane(const QImage& picture, int plane);
     // The plane (from 0) particle n was measured on; none for a particle never recorded here.
     std::optional<int> planeOf(int particle) const;
+
+    // What a measuring gesture from (x1, y1) to (x2, y2) in surface units records: the next
+    // number, its marker line and label, and its row; a drag and Find particles both come here.
+    enum class Recorded { Yes, ZeroLength, NoNumberLeft };
+    Recorded record(float x1, float y1, float x2, float y2);
+    // Records each line in turn as if dragged, until the numbers run out; returns the numbers
+    // given.
+    std::vector<qint16> recordLines(const std::vector<QLineF>& lines);
+    // The middle of every marker line, in surface units.
+    std::vector<QPointF> markerMiddles() const;
 
     void destroyMarker(int particle);
     // Zoom: the picture painted afresh at `zoom`, the ruler and every marker moved from `from`.

@@ -136,4 +136,5 @@ void frmSetScale::confirm()
     accept();
     strMode = kModeMeasure;
     m_frame->menuFindScaleBar->setEnabled(false);
+    m_frame->showMeasureState();
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "analysis/Particles.h"
+
+#include <opencv2/core/mat.hpp>
+
+// Inside the analysis library only.
+namespace analysis {
+
+// What the edge of one particle is measured against.
+struct EdgeModel {
+    float background = 0; // the picture's background signal, where no local one can be read
+    float particle = 1;   // a typical particle's signal, for particles with no inside to read
+    int inside = 3;       // pixels within this distance of the outline are weighed, not counted
+    int outside = 4;      // nor are those this far outside
+};
+
+// One particle's area to a fraction of a pixel, with its outline scaled to that area. `labels`
+// holds every particle of the neighbourhood (CV_32S, 0 for background), `signal` the flattened
+// picture there (CV_32F, particles positive), `origin` the neighbourhood's place in the picture.
+// Near the outline each pixel counts for the share of the way its signal lies between the local
+// background and the particle's own level: blur and the pixel grid move signal across the edge
+// but keep its sum, so the area comes out where a threshold at any level would miss it.
+struct MeasuredParticle {
+    FoundParticle particle; // outline, centroid and area
+    double axisAngle = 0;   // the long axis, radians from the x axis towards y (down)
+};
+MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat& signal,
+                                 cv::Point origin, const EdgeModel& model);
+
+// The line recorded for a particle: its length is the measure.
+QLineF sizeLine(const QPolygonF& outline, QPointF centroid, double area, double axisAngle,
+                SizeMeasure measure);
+
+} // namespace analysis

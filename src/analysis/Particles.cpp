@@ -1,0 +1,308 @@
+#include "analysis/Particles.h"
+
+#include "analysis/GreyImage.h"
+#include "analysis/ParticleMeasure.h"
+#include "analysis/ParticleSplit.h"
+#include "analysis/PreparedPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <opencv2/imgproc.hpp>
+
+namespace analysis {
+
+namespace {
+
+constexpr int kSpeckArea = 6; // blobs smaller than this are noise, never shown
+
+struct Blob {
+    int label = 0;
+    cv::Rect box; // in the region
+};
+
+bool keepGoing(const Progress& progress, double fraction)
+{
+    return !progress || progress(std::clamp(fraction, 0.0, 1.0));
+}
+
+FindResult withProblem(FindResult result, FindProblem problem)
+{
+    result.problemKind = problem;
+    result.problem = problemText(problem);
+    result.cancelled = problem == FindProblem::Cancelled;
+    return result;
+}
+
+// Splits the blobs that are not simply round along their necks; every part gets a label of
+// its own in `labels`. Returns the blobs after splitting.
+std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels, int& nextLabel)
+{
+    std::vector<Blob> out;
+    out.reserve(blobs.size());
+    for (const Blob& blob : blobs) {
+        cv::Mat blobLabels = labels(blob.box);
+        const cv::Mat own = blobLabels == blob.label;
+        const double area = cv::countNonZero(own);
+        if (area < 30) {
+            out.push_back(blob);
+            continue;
+        }
+        // The distance to the background, with a frame of background around the blob.
+        cv::Mat framed, distance;
+        cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0);
+        cv::distanceTransform(framed, distance, cv::DIST_L2, cv::DIST_MASK_5);
+        distance = distance(cv::Rect(1, 1, own.cols, own.rows));
+        double deepest = 0;
+        cv::minMaxLoc(distance, nullptr, &deepest);
+        // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
+        if (area < 1.15 * M_PI * deepest * deepest) {
+            out.push_back(blob);
+            continue;
+        }
+        cv::Mat parts;
+        // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
+        // is not a real one.
+        const int n = splitBlob(own, distance, 0.4f, parts);
+        if (n < 2) {
+            out.push_back(blob);
+            continue;
+        }
+        for (int part = 1; part <= n; ++part) {
+            const cv::Mat mine = parts == part;
+            const cv::Rect box = cv::boundingRect(mine);
+            if (box.empty())
+                continue;
+            const int label = nextLabel++;
+            blobLabels.setTo(label, mine);
+            out.push_back({label, cv::Rect(blob.box.tl() + box.tl(), box.size())});
+        }
+    }
+    return out;
+}
+
+// Reading order: rows from the top, each read from the left. A row holds the particles whose
+// centroids lie within half a typical size below its first one.
+void sortForReading(std::vector<FoundParticle>& particles)
+{
+    if (particles.empty())
+        return;
+    std::vector<double> sizes;
+    for (const FoundParticle& p : particles)
+        sizes.push_back(2 * std::sqrt(p.areaPx / M_PI));
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const double rowHeight = std::max(1.0, sizes[sizes.size() / 2] / 2);
+    std::sort(particles.begin(), particles.end(),
+              [](const FoundParticle& a, const FoundParticle& b) {
+                  return a.centroid.y() < b.centroid.y();
+              });
+    for (auto rowStart = particles.begin(); rowStart != particles.end();) {
+        const double limit = rowStart->centroid.y() + rowHeight;
+        auto rowEnd = std::find_if(rowStart, particles.end(),
+                                   [&](const FoundParticle& p) { return p.centroid.y() >= limit; });
+        std::sort(rowStart, rowEnd, [](const FoundParticle& a, const FoundParticle& b) {
+            return a.centroid.x() < b.centroid.x();
+        });
+        rowStart = rowEnd;
+    }
+}
+
+LeftOut placeReason(const cv::Rect& box, const cv::Rect& region, const QSize& picture,
+                    const cv::Rect& dataBar)
+{
+    const int x0 = region.x + box.x, y0 = region.y + box.y;
+    const int x1 = x0 + box.width, y1 = y0 + box.height;
+    if (!dataBar.empty() && y1 >= dataBar.y)
+        return LeftOut::InDataBar;
+    if (x0 <= 0 || y0 <= 0 || x1 >= picture.width() || y1 >= picture.height())
+        return LeftOut::CutByEdge;
+    if (box.x <= 0 || box.y <= 0 || box.x + box.width >= region.width ||
+        box.y + box.height >= region.height)
+        return LeftOut::OutsideRegion;
+    return LeftOut::No;
+}
+
+} // namespace
+
+QString problemText(FindProblem problem)
+{
+    switch (problem) {
+    case FindProblem::None:
+        return {};
+    case FindProblem::FlatPicture:
+        return QStringLiteral("The picture is flat: it holds no contrast to find particles by.");
+    case FindProblem::NoParticles:
+        return QStringLiteral("No particles stand out of the background.");
+    case FindProblem::ThresholdEverything:
+        return QStringLiteral(
+            "The threshold takes in the whole picture: no particles can be told apart.");
+    case FindProblem::ThresholdNothing:
+        return QStringLiteral("The threshold leaves nothing: no particle reaches it.");
+    case FindProblem::TooLarge:
+        return QStringLiteral(
+            "The picture is too large for the memory available to find particles in it.");
+    case FindProblem::Cancelled:
+        return QStringLiteral("Finding particles was cancelled.");
+    }
+    return {};
+}
+
+int FindResult::recordedCount() const
+{
+    return int(std::count_if(particles.begin(), particles.end(),
+                             [](const FoundParticle& p) { return p.leftOut == LeftOut::No; }));
+}
+
+ParticleFinder::ParticleFinder(const QImage& picture, const Progress& progress)
+    : d(std::make_unique<Prepared>())
+{
+    try {
+        const cv::Mat grey = greyView(picture);
+        if (grey.empty()) {
+            d->problem = FindProblem::FlatPicture;
+            return;
+        }
+        if (!preparePicture(grey, *d, progress))
+            d->problem = FindProblem::Cancelled;
+    } catch (const std::bad_alloc&) {
+        d->problem = FindProblem::TooLarge;
+    } catch (const cv::Exception&) {
+        d->problem = FindProblem::TooLarge;
+    }
+    if (d->problem == FindProblem::Cancelled || d->problem == FindProblem::TooLarge) {
+        d->denoised.release();
+        d->background = {};
+    }
+}
+
+ParticleFinder::~ParticleFinder() = default;
+ParticleFinder::ParticleFinder(ParticleFinder&&) noexcept = default;
+ParticleFinder& ParticleFinder::operator=(ParticleFinder&&) noexcept = default;
+
+bool ParticleFinder::cancelled() const { return d->problem == FindProblem::Cancelled; }
+Polarity ParticleFinder::detectedPolarity() const { return d->polarity; }
+int ParticleFinder::automaticThreshold(Polarity polarity) const
+{
+    return d->levels[polarityIndex(polarity)].automatic;
+}
+QRect ParticleFinder::dataBar() const
+{
+    const cv::Rect& r = d->dataBar;
+    return r.empty() ? QRect() : QRect(r.x, r.y, r.width, r.height);
+}
+FindProblem ParticleFinder::problemKind() const { return d->problem; }
+QString ParticleFinder::problem() const { return problemText(d->problem); }
+double ParticleFinder::suggestedSmallestPx() const { return 4; }
+
+FindResult ParticleFinder::find(const FindSettings& settings, const Progress& progress) const
+{
+    FindResult result;
+    result.polarity = settings.polarity.value_or(d->polarity);
+    result.dataBar = dataBar();
+    if (d->problem != FindProblem::None)
+        return withProblem(result, d->problem);
+    const SignalLevels& levels = d->levels[polarityIndex(result.polarity)];
+    result.threshold = std::clamp(settings.threshold.value_or(levels.automatic), 0, 255);
+
+    cv::Rect region = d->area;
+    if (!settings.region.isEmpty())
+        region &= cv::Rect(settings.region.x(), settings.region.y(), settings.region.width(),
+                           settings.region.height());
+    if (region.width < 3 || region.height < 3)
+        return withProblem(result, FindProblem::ThresholdNothing);
+
+    try {
+        const cv::Mat signal = d->signal(result.polarity, region);
+        cv::Mat mask = signal > levels.thresholdSignal(result.threshold);
+        if (!keepGoing(progress, 0.1))
+            return withProblem(result, FindProblem::Cancelled);
+        const int covered = cv::countNonZero(mask);
+        if (covered > 0.5 * region.area())
+            return withProblem(result, FindProblem::ThresholdEverything);
+
+        cv::Mat labels, stats, centroids;
+        const int count =
+            cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+        std::vector<Blob> blobs;
+        std::vector<int> keep(count, 0);
+        // A blob is a particle only where its strongest signal comes near a particle's: noise
+        // that crosses the threshold stays close to it.
+        const float clearPeak = levels.background + 0.7f * (levels.particle - levels.background);
+        std::vector<float> peak(count, -1e30f);
+        for (int y = 0; y < labels.rows; ++y) {
+            const int* row = labels.ptr<int>(y);
+            const float* s = signal.ptr<float>(y);
+            for (int x = 0; x < labels.cols; ++x)
+                if (row[x] && s[x] > peak[row[x]])
+                    peak[row[x]] = s[x];
+        }
+        for (int i = 1; i < count; ++i)
+            if (stats.at<int>(i, cv::CC_STAT_AREA) >= kSpeckArea &&
+                peak[i] >= std::max(clearPeak, levels.thresholdSignal(result.threshold))) {
+                keep[i] = i;
+                const cv::Rect box(
+                    stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                    stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+                blobs.push_back({i, box});
+            }
+        if (blobs.empty())
+            return withProblem(result, settings.threshold ? FindProblem::ThresholdNothing
+                                                          : FindProblem::NoParticles);
+        // Specks are background from here on.
+        for (int y = 0; y < labels.rows; ++y) {
+            int* row = labels.ptr<int>(y);
+            for (int x = 0; x < labels.cols; ++x)
+                row[x] = keep[row[x]];
+        }
+        if (!keepGoing(progress, 0.3))
+            return withProblem(result, FindProblem::Cancelled);
+        int nextLabel = count;
+        if (settings.splitTouching)
+            blobs = splitTouching(blobs, labels, nextLabel);
+        if (!keepGoing(progress, 0.5))
+            return withProblem(result, FindProblem::Cancelled);
+
+        EdgeModel model;
+        model.background = levels.background;
+        model.particle = levels.particle;
+        model.outside = int(std::ceil(2.5 * std::hypot(1.5, double(d->denoiseSigma))));
+        model.inside = model.outside - 1;
+        std::vector<FoundParticle> recorded, leftOut;
+        for (size_t i = 0; i < blobs.size(); ++i) {
+            if (i % 256 == 0 && !keepGoing(progress, 0.5 + 0.5 * i / blobs.size()))
+                return withProblem(result, FindProblem::Cancelled);
+            const Blob& blob = blobs[i];
+            const int margin = model.outside + 2;
+            const cv::Rect around =
+                cv::Rect(blob.box.x - margin, blob.box.y - margin, blob.box.width + 2 * margin,
+                         blob.box.height + 2 * margin) &
+                cv::Rect(0, 0, region.width, region.height);
+            MeasuredParticle m = measureParticle(labels(around), blob.label, signal(around),
+                                                 region.tl() + around.tl(), model);
+            FoundParticle& p = m.particle;
+            p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, m.axisAngle, settings.measure);
+            p.sizePx = p.sizeLine.length();
+            p.leftOut = placeReason(blob.box, region, d->pictureSize, d->dataBar);
+            if (p.leftOut == LeftOut::No && p.sizePx < settings.smallestPx)
+                p.leftOut = LeftOut::TooSmall;
+            if (p.leftOut == LeftOut::No && settings.largestPx > 0 && p.sizePx > settings.largestPx)
+                p.leftOut = LeftOut::TooLarge;
+            (p.leftOut == LeftOut::No ? recorded : leftOut).push_back(std::move(p));
+        }
+        sortForReading(recorded);
+        sortForReading(leftOut);
+        result.particles = std::move(recorded);
+        result.particles.insert(result.particles.end(), std::make_move_iterator(leftOut.begin()),
+                                std::make_move_iterator(leftOut.end()));
+        if (result.recordedCount() == 0 && result.particles.empty())
+            return withProblem(result, FindProblem::NoParticles);
+    } catch (const std::bad_alloc&) {
+        return withProblem(result, FindProblem::TooLarge);
+    } catch (const cv::Exception&) {
+        return withProblem(result, FindProblem::TooLarge);
+    }
+    keepGoing(progress, 1.0);
+    return result;
+}
+
+} // namespace analysis
