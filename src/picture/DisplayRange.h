@@ -12,7 +12,17 @@ namespace picture {
 QImage displayForm(QImage decoded);
 
 // The sample types of grey pictures that Qt has no image format for.
-enum class SampleType { UInt8, Int8, UInt16, Int16, UInt32, Int32, Float32, Float64 };
+enum class SampleType {
+    UInt8,
+    Int8,
+    UInt16,
+    Int16,
+    UInt32,
+    Int32,
+    Float16, // IEEE half precision, as MRC mode 12 stores
+    Float32,
+    Float64
+};
 int sampleBytes(SampleType type);
 
 // One plane of grey samples, `bytesPerRow` apart, stretched onto 8-bit grey from its darkest to
