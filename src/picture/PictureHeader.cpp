@@ -1,7 +1,9 @@
 #include "picture/PictureHeader.h"
 
 #include "picture/DmFile.h"
+#include "picture/MrcFile.h"
 #include "picture/PictureFile.h"
+#include "picture/SerFile.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -522,7 +524,7 @@ qint64 PictureHeader::decodeBytes() const
     return decoded + shown + workingBytes;
 }
 
-PictureFormat formatFromContent(const QByteArray& head)
+PictureFormat formatFromContent(const QByteArray& head, qint64 fileSize)
 {
     // The start-of-image marker alone, as libjpeg and Qt ask: stray bytes may follow it.
     if (head.startsWith("\xFF\xD8"))
@@ -537,6 +539,10 @@ PictureFormat formatFromContent(const QByteArray& head)
         return PictureFormat::WebP;
     if (isDmHead(head))
         return PictureFormat::Dm;
+    if (isSerHead(head))
+        return PictureFormat::Ser;
+    if (isMrcHead(head, fileSize))
+        return PictureFormat::Mrc;
     return PictureFormat::Unknown;
 }
 
@@ -554,6 +560,8 @@ QByteArray qtFormatName(PictureFormat format)
     case PictureFormat::WebP:
         return "webp";
     case PictureFormat::Dm:
+    case PictureFormat::Mrc:
+    case PictureFormat::Ser:
     case PictureFormat::Unknown:
         break;
     }
@@ -574,6 +582,8 @@ PictureHeader readPictureHeader(PictureFormat format, QIODevice& device)
     case PictureFormat::WebP:
         return readWebP(device);
     case PictureFormat::Dm: // read whole by loadDmPicture
+    case PictureFormat::Mrc:
+    case PictureFormat::Ser:
     case PictureFormat::Unknown:
         break;
     }

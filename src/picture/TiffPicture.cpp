@@ -3,12 +3,49 @@
 #include "picture/TiffDirectory.h"
 #include "picture/TiffSamples.h"
 
+#include <algorithm>
+
 namespace picture {
 
 namespace {
 
 // Instrument texts are a few kilobytes; OME-XML of a large plate may reach megabytes.
 constexpr qint64 kMaxTagText = 16LL << 20;
+
+// What makes two pages planes of one stack.
+QList<quint64> kindOf(const TiffDirectory& dir)
+{
+    return {dir.number(tiff::ImageWidth, 0),    dir.number(tiff::ImageLength, 0),
+            dir.number(tiff::BitsPerSample, 1), dir.number(tiff::SamplesPerPixel, 1),
+            dir.number(tiff::SampleFormat, 1),  dir.number(tiff::Photometric, 0)};
+}
+
+// The directory offsets of the pages of the first page's size and type, the first included.
+QList<qint64> stackPages(QIODevice& device, const TiffDirectory& first, const QList<qint64>& all)
+{
+    const QList<quint64> kind = kindOf(first);
+    QList<qint64> pages;
+    for (const qint64 at : all) {
+        if (pages.isEmpty()) {
+            pages << at; // the first page, read already
+            continue;
+        }
+        const auto dir = TiffDirectory::read(device, nullptr, at);
+        if (dir && kindOf(*dir) == kind)
+            pages << at;
+    }
+    return pages;
+}
+
+// The page's picture when this program decodes it; Qt's plugin decodes the others.
+TiffReading decoded(TiffReading reading, const std::optional<TiffDirectory>& dir)
+{
+    if (dir && decodesTiffItself(*dir)) {
+        reading.decodedHere = true;
+        reading.image = decodeTiffGrey(*dir, &reading.error);
+    }
+    return reading;
+}
 
 } // namespace
 
@@ -42,18 +79,25 @@ CalibrationReading tiffCalibration(const TiffDirectory& dir)
     return {std::nullopt, firstProblem};
 }
 
-TiffReading readTiff(QIODevice& device)
+TiffReading readTiff(QIODevice& device, int plane)
 {
     TiffReading reading;
-    const auto dir = TiffDirectory::read(device, &reading.error);
-    if (!dir)
+    const auto first = TiffDirectory::read(device, &reading.error);
+    if (!first)
         return reading;
-    reading.calibration = tiffCalibration(*dir);
-    if (decodesTiffItself(*dir)) {
-        reading.decodedHere = true;
-        reading.image = decodeTiffGrey(*dir, &reading.error);
+    reading.calibration = tiffCalibration(*first);
+    const QList<qint64> all = TiffDirectory::chain(device, kMaxTiffPages);
+    const QList<qint64> pages = stackPages(device, *first, all);
+    reading.planes = std::max(1, int(pages.size()));
+    if (plane < 0 || plane >= reading.planes) {
+        reading.error = QStringLiteral("the TIFF has no plane %1").arg(plane + 1);
+        return reading;
     }
-    return reading;
+    if (plane == 0)
+        return decoded(std::move(reading), *first);
+    reading.qtImage = int(all.indexOf(pages[plane]));
+    const auto page = TiffDirectory::read(device, &reading.error, pages[plane]);
+    return decoded(std::move(reading), page);
 }
 
 } // namespace picture
