@@ -63,7 +63,8 @@ template <typename F> void timed(Timing& timing, F&& work)
 
 // Opens the file `bytes` (written to `path`), whose little-endian float32 samples start at
 // `dataAt`, against the bare work; false when it fails or is too slow.
-bool bench(const char* kind, const QString& path, const QByteArray& bytes, qsizetype dataAt)
+bool bench(const char* kind, const QString& path, const QByteArray& bytes, qsizetype dataAt,
+           bool bottomUp = false)
 {
     {
         QFile f(path);
@@ -102,7 +103,9 @@ bool bench(const char* kind, const QString& path, const QByteArray& bytes, qsize
                     qPrintable(loaded.error));
         return false;
     }
-    if (loaded.image.convertToFormat(QImage::Format_Grayscale8) != bareImage) {
+    // MRC's first row is the bottom one: the reader shows it there at no cost, reading upwards.
+    if (loaded.image.convertToFormat(QImage::Format_Grayscale8) !=
+        (bottomUp ? bareImage.mirrored(false, true) : bareImage)) {
         std::printf("FAILED: the picture opened differs from the file's samples\n");
         return false;
     }
@@ -135,7 +138,7 @@ int main(int argc, char** argv)
         spec.width = spec.height = kSide;
         spec.cellX = spec.cellY = kSide * 1.5f;
         ok &= bench("MRC", dir.filePath(QStringLiteral("float32-4096.mrc")),
-                    Fixtures::mrcBytes(spec), picture::kMrcHeaderBytes);
+                    Fixtures::mrcBytes(spec), picture::kMrcHeaderBytes, true);
     }
     {
         Fixtures::SerSpec spec;

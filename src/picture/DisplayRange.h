@@ -25,9 +25,10 @@ enum class SampleType {
 };
 int sampleBytes(SampleType type);
 
-// One plane of grey samples, `bytesPerRow` apart, stretched onto 8-bit grey from its darkest to
-// its brightest finite sample as deep pictures are. NaN shows black; infinities take the end of
-// the range they point to. `bigEndian` says how the samples are stored.
+// One plane of grey samples, `bytesPerRow` apart (negative when the rows are read from the last
+// up), stretched onto 8-bit grey from its darkest to its brightest finite sample as deep
+// pictures are. NaN shows black; infinities take the end of the range they point to.
+// `bigEndian` says how the samples are stored.
 QImage stretchedGrey(const char* data, qint64 bytesPerRow, int width, int height, SampleType type,
                      bool bigEndian);
 

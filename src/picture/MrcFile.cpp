@@ -113,6 +113,9 @@ PlaneLayout layoutOf(const MrcHeader& h)
     l.offset = kMrcHeaderBytes + h.extendedBytes;
     l.form = modeForm(h).value_or(SampleForm{});
     l.bigEndian = !h.little;
+    // The first row stored is y = 0, at the bottom: shown as the camera saw it, and as the
+    // programs that write MRC show it.
+    l.bottomUp = true;
     return l;
 }
 

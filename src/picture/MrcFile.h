@@ -21,7 +21,7 @@ namespace picture {
 // - mode 0 is signed when IMOD's stamp (1146047817 at byte 152) is there with bit 0 of its
 //   flags (byte 156) set; without IMOD's stamp it is signed in MRC2014 files (nversion 20140
 //   or later at byte 108) and unsigned in older ones, as those were written;
-// - rows are shown in the order stored, the first row on top;
+// - the first row stored is the bottom one (y grows upwards, as the format's axes do);
 // - the pixel size is cella.x / mx by cella.y / my in Å. A zero cell or sampling, or a cell
 //   equal to the sizes (a pixel of exactly 1 Å, which writers put where they know nothing),
 //   means the file says nothing of its scale.

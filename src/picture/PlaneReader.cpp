@@ -121,7 +121,17 @@ LoadedPicture readPlane(FileSource& source, const PlaneLayout& l, int plane)
     if (!source.readExact(l.offset + plane * stride, planeBytes, bytes.data()))
         return refusedPicture(QStringLiteral("the %1 picture data cannot be read").arg(l.kind));
     LoadedPicture loaded;
-    loaded.image = decodePlane(bytes.constData(), l.form, int(l.width), int(l.height), l.bigEndian);
+    if (l.bottomUp && l.form.pixels == PixelKind::Grey) {
+        // Read from the last row up: the flip costs nothing.
+        const qint64 rowBytes = l.width * l.form.bytes;
+        loaded.image = stretchedGrey(bytes.constData() + (l.height - 1) * rowBytes, -rowBytes,
+                                     int(l.width), int(l.height), l.form.sample, l.bigEndian);
+    } else {
+        loaded.image =
+            decodePlane(bytes.constData(), l.form, int(l.width), int(l.height), l.bigEndian);
+        if (l.bottomUp)
+            loaded.image = std::move(loaded.image).mirrored(false, true);
+    }
     if (loaded.image.isNull())
         return refusedPicture(
             QStringLiteral("no memory for a %1 x %2 picture").arg(l.width).arg(l.height));

@@ -19,7 +19,8 @@ struct SampleForm {
 };
 
 // Where the planes of a picture (a stack when `depth` is above 1) lie in its file: plane k
-// starts at offset + k * stride, its rows follow each other without gaps, the first row on top.
+// starts at offset + k * stride, its rows follow each other without gaps, the first row on top
+// unless `bottomUp`.
 struct PlaneLayout {
     QString kind; // the format's name in the reasons given: "MRC", "SER"
     qint64 width = 0;
@@ -29,6 +30,7 @@ struct PlaneLayout {
     qint64 stride = 0; // between planes; 0 for the plane's own size
     SampleForm form;
     bool bigEndian = false;
+    bool bottomUp = false; // the first row stored is the bottom one
 };
 
 // Why the layout cannot be read from a file of `fileSize` bytes, or empty: empty sizes, sides

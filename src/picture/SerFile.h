@@ -27,9 +27,9 @@ LoadedPicture loadSerPicture(QIODevice& device, int plane = 0);
 
 // The .emi file beside a series holds the microscope's metadata: a binary container whose
 // metadata is an XML block that opens with "<ObjectInfo>". True when that tag appears in `head`
-// (its first bytes, 64 KiB are read) and the head is no picture format.
+// (its first bytes, 1 MiB is read) and the head is no picture format.
 bool isEmiHead(const QByteArray& head);
-inline constexpr qint64 kEmiHeadBytes = 64 * 1024;
+inline constexpr qint64 kEmiHeadBytes = 1024 * 1024;
 
 // The series files that belong to `emiPath` (name.emi): name_1.ser, name_2.ser ... that exist
 // and hold pictures, not spectra.
