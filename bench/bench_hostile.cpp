@@ -16,7 +16,9 @@
 
 #include "fixtures/EmdFiles.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/MrcFiles.h"
 #include "fixtures/PictureFiles.h"
+#include "fixtures/SerFiles.h"
 #include "picture/PictureFile.h"
 #include "picture/PictureHeader.h"
 
@@ -113,7 +115,8 @@ QList<Fixtures::PictureFile> hostileFiles()
     for (int y = 0; y < checker.height(); ++y)
         for (int x = 0; x < checker.width(); ++x)
             checker.scanLine(y)[x] = uchar((x + y) % 2 ? 255 : 0);
-    QList<Fixtures::PictureFile> files = Fixtures::hostilePictures();
+    QList<Fixtures::PictureFile> files =
+        Fixtures::hostilePictures() + Fixtures::mrcHostileFiles() + Fixtures::serHostileFiles();
     files += {
         {"1 MB of empty JPEG comments", "comments.jpg",
          QByteArray("\xFF\xD8", 2) + QByteArray("\xFF\xFE\0\x02", 4).repeated(262000)},

@@ -1,5 +1,6 @@
 #include "picture/DisplayRange.h"
 
+#include <QFloat16>
 #include <QSysInfo>
 #include <QtEndian>
 #include <QtGlobal>
@@ -170,6 +171,7 @@ int sampleBytes(SampleType type)
         return 1;
     case SampleType::UInt16:
     case SampleType::Int16:
+    case SampleType::Float16:
         return 2;
     case SampleType::UInt32:
     case SampleType::Int32:
@@ -198,6 +200,8 @@ QImage stretchedGrey(const char* data, qint64 bytesPerRow, int width, int height
         return stretchPlane<quint32>(data, bytesPerRow, width, height, swap);
     case SampleType::Int32:
         return stretchPlane<qint32>(data, bytesPerRow, width, height, swap);
+    case SampleType::Float16:
+        return stretchPlane<qfloat16>(data, bytesPerRow, width, height, swap);
     case SampleType::Float32:
         return stretchPlane<float>(data, bytesPerRow, width, height, swap);
     case SampleType::Float64:

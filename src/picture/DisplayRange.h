@@ -12,12 +12,23 @@ namespace picture {
 QImage displayForm(QImage decoded);
 
 // The sample types of grey pictures that Qt has no image format for.
-enum class SampleType { UInt8, Int8, UInt16, Int16, UInt32, Int32, Float32, Float64 };
+enum class SampleType {
+    UInt8,
+    Int8,
+    UInt16,
+    Int16,
+    UInt32,
+    Int32,
+    Float16, // IEEE half precision, as MRC mode 12 stores
+    Float32,
+    Float64
+};
 int sampleBytes(SampleType type);
 
-// One plane of grey samples, `bytesPerRow` apart, stretched onto 8-bit grey from its darkest to
-// its brightest finite sample as deep pictures are. NaN shows black; infinities take the end of
-// the range they point to. `bigEndian` says how the samples are stored.
+// One plane of grey samples, `bytesPerRow` apart (negative when the rows are read from the last
+// up), stretched onto 8-bit grey from its darkest to its brightest finite sample as deep
+// pictures are. NaN shows black; infinities take the end of the range they point to.
+// `bigEndian` says how the samples are stored.
 QImage stretchedGrey(const char* data, qint64 bytesPerRow, int width, int height, SampleType type,
                      bool bigEndian);
 

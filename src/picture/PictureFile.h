@@ -25,6 +25,8 @@ struct LoadedPicture {
     // Refused because this machine has too little free memory for the decode now; the file may
     // well be sound.
     bool lacksMemory = false;
+    // Refused because the file holds spectra (a TIA series of 1-D elements), not pictures.
+    bool onlySpectra = false;
     bool ok() const { return !image.isNull(); }
 };
 

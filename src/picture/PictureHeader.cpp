@@ -2,7 +2,9 @@
 
 #include "picture/DmFile.h"
 #include "picture/EmdFile.h"
+#include "picture/MrcFile.h"
 #include "picture/PictureFile.h"
+#include "picture/SerFile.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -523,7 +525,7 @@ qint64 PictureHeader::decodeBytes() const
     return decoded + shown + workingBytes;
 }
 
-PictureFormat formatFromContent(const QByteArray& head)
+PictureFormat formatFromContent(const QByteArray& head, qint64 fileSize)
 {
     // The start-of-image marker alone, as libjpeg and Qt ask: stray bytes may follow it.
     if (head.startsWith("\xFF\xD8"))
@@ -540,6 +542,10 @@ PictureFormat formatFromContent(const QByteArray& head)
         return PictureFormat::Dm;
     if (isHdf5Head(head))
         return PictureFormat::Emd;
+    if (isSerHead(head))
+        return PictureFormat::Ser;
+    if (isMrcHead(head, fileSize))
+        return PictureFormat::Mrc;
     return PictureFormat::Unknown;
 }
 
@@ -558,6 +564,8 @@ QByteArray qtFormatName(PictureFormat format)
         return "webp";
     case PictureFormat::Dm:
     case PictureFormat::Emd:
+    case PictureFormat::Mrc:
+    case PictureFormat::Ser:
     case PictureFormat::Unknown:
         break;
     }
@@ -579,6 +587,9 @@ PictureHeader readPictureHeader(PictureFormat format, QIODevice& device)
         return readWebP(device);
     case PictureFormat::Dm:  // read whole by loadDmPicture
     case PictureFormat::Emd: // read by loadEmdPicture, through HDF5
+    case PictureFormat::Dm: // read whole by loadDmPicture
+    case PictureFormat::Mrc:
+    case PictureFormat::Ser:
     case PictureFormat::Unknown:
         break;
     }

@@ -12,13 +12,16 @@ namespace picture {
 // The picture formats that may reach a decoder. Everything else is refused by content, whatever
 // the file's name says: several Qt plugins (TGA, GIF, MNG, XPM, ...) spend seconds and hundreds
 // of megabytes on a few hundred hostile bytes before any size check can run.
-// Dm (DM3 and DM4) and Emd (HDF5: Velox and open EMD) have readers of their own (DmFile.h,
-// EmdFile.h); the others go through QImageReader.
-enum class PictureFormat { Unknown, Jpeg, Bmp, Png, Tiff, WebP, Dm, Emd };
+// Dm (DM3 and DM4), Emd (HDF5: Velox and open EMD), Mrc and Ser (TIA series) have readers of
+// their own (DmFile.h, EmdFile.h, MrcFile.h, SerFile.h); the others go through QImageReader.
+enum class PictureFormat { Unknown, Jpeg, Bmp, Png, Tiff, WebP, Dm, Emd, Mrc, Ser };
 
-// Decided from the first bytes alone (16 are enough). An HDF5 file with a user block before its
+// Decided from the first bytes alone: 16 are enough for all but MRC, whose mark is at byte 208
+// and whose header takes kFormatHeadBytes. With the file's size (when not negative) an MRC
+// header must also fit its first section in the file. An HDF5 file with a user block before its
 // signature is found by hasHdf5Signature() (EmdFile.h).
-PictureFormat formatFromContent(const QByteArray& head);
+inline constexpr qint64 kFormatHeadBytes = 1024;
+PictureFormat formatFromContent(const QByteArray& head, qint64 fileSize = -1);
 // The name QImageReader knows the format by.
 QByteArray qtFormatName(PictureFormat format);
 

@@ -4,7 +4,9 @@
 #include "picture/DisplayRange.h"
 #include "picture/DmFile.h"
 #include "picture/EmdFile.h"
+#include "picture/MrcFile.h"
 #include "picture/PictureHeader.h"
+#include "picture/SerFile.h"
 #include "picture/Sidecar.h"
 #include "picture/TiffPicture.h"
 
@@ -25,6 +27,13 @@ LoadedPicture shown(QImage image, const CalibrationReading& calibration)
             calibration.calibration,
             calibration.problem,
             calibration.disagreements};
+}
+
+LoadedPicture inStack(LoadedPicture loaded, const TiffReading& tiff, int plane)
+{
+    loaded.planes = tiff.planes;
+    loaded.plane = plane;
+    return loaded;
 }
 
 QString sizeText(const PictureHeader& h)
@@ -65,7 +74,7 @@ LoadedPicture loadPictureFrom(QIODevice& device, int plane)
     const qint64 fileSize = device.size();
     if (!device.seek(0))
         return refused(QStringLiteral("the file cannot be read from its start"));
-    PictureFormat format = formatFromContent(device.peek(16));
+    PictureFormat format = formatFromContent(device.peek(kFormatHeadBytes), fileSize);
     if (format == PictureFormat::Unknown && hasHdf5Signature(device))
         format = PictureFormat::Emd; // after a user block
     if (format == PictureFormat::Unknown)
@@ -74,8 +83,13 @@ LoadedPicture loadPictureFrom(QIODevice& device, int plane)
         return loadDmPicture(device, plane);
     if (format == PictureFormat::Emd)
         return loadEmd(device, plane);
+    if (format == PictureFormat::Mrc)
+        return loadMrcPicture(device, plane);
+    if (format == PictureFormat::Ser)
+        return loadSerPicture(device, plane);
 
-    if (plane != 0)
+    // A TIFF may be a stack of pages; the other formats hold one picture.
+    if (plane != 0 && format != PictureFormat::Tiff)
         return refused(QStringLiteral("the picture has no plane %1").arg(plane + 1));
 
     const PictureHeader header = readPictureHeader(format, device);
@@ -96,11 +110,11 @@ LoadedPicture loadPictureFrom(QIODevice& device, int plane)
     // refuses (signed, 32-bit, floating point, tiles) are decoded here.
     TiffReading tiff;
     if (format == PictureFormat::Tiff) {
-        tiff = readTiff(device);
+        tiff = readTiff(device, plane);
         if (!tiff.error.isEmpty())
             return refused(tiff.error);
         if (tiff.decodedHere)
-            return shown(tiff.image, tiff.calibration);
+            return inStack(shown(tiff.image, tiff.calibration), tiff, plane);
     }
 
     // Qt's own default refuses anything above about 5800 x 5800 pixels; the bounds above are
@@ -111,6 +125,8 @@ LoadedPicture loadPictureFrom(QIODevice& device, int plane)
     QImageReader reader(&device, qtFormatName(format));
     reader.setAutoDetectImageFormat(false); // only the plugin the content named
     reader.setAutoTransform(false);
+    if (tiff.qtImage > 0 && !reader.jumpToImage(tiff.qtImage))
+        return refused(QStringLiteral("page %1 of the TIFF cannot be found").arg(tiff.qtImage + 1));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return refused(reader.errorString());
@@ -121,8 +137,28 @@ LoadedPicture loadPictureFrom(QIODevice& device, int plane)
                            .arg(sizeText(header)));
     if (!blankAfterEndOfBitmap(image, header))
         return refused(QStringLiteral("the run-length BMP was not decoded as indexed"));
-    return shown(displayForm(std::move(image)), tiff.calibration);
+    return inStack(shown(displayForm(std::move(image)), tiff.calibration), tiff, plane);
 }
+
+namespace {
+
+// A TIA .emi holds metadata only: its picture is in the series file beside it, when there is
+// exactly one; empty otherwise, with the reason in `why`.
+QString emiSeries(QFile& file, const QString& path, QString& why)
+{
+    const QByteArray head = file.peek(kEmiHeadBytes);
+    if (formatFromContent(head, file.size()) != PictureFormat::Unknown || !isEmiHead(head))
+        return {};
+    const QStringList series = serPicturesBeside(path);
+    if (series.size() == 1)
+        return series.first();
+    why = series.isEmpty() ? QStringLiteral("no series file of pictures lies beside the .emi file")
+                           : QStringLiteral("%1 series files of pictures lie beside the .emi file")
+                                 .arg(series.size());
+    return {};
+}
+
+} // namespace
 
 LoadedPicture loadPicture(const QString& path, int plane)
 {
@@ -137,6 +173,11 @@ LoadedPicture loadPicture(const QString& path, int plane)
         return refused(file.errorString());
     if (file.isSequential())
         return refused(QStringLiteral("not a regular file"));
+    QString emiProblem;
+    if (const QString series = emiSeries(file, path, emiProblem); !series.isEmpty())
+        return loadPicture(series, plane);
+    if (!emiProblem.isEmpty())
+        return refused(emiProblem);
     LoadedPicture loaded = loadPictureFrom(file, plane);
     // A sidecar text speaks only for a picture that says nothing of its own scale.
     if (loaded.ok() && !loaded.calibration && loaded.calibrationProblem.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "picture/TiffDirectory.h"
 
 #include <QIODevice>
+#include <QSet>
 #include <QtEndian>
 #include <vector>
 
@@ -60,7 +61,7 @@ int tiffTypeSize(quint16 type)
     }
 }
 
-std::optional<TiffDirectory> TiffDirectory::read(QIODevice& device, QString* error)
+std::optional<TiffDirectory> TiffDirectory::read(QIODevice& device, QString* error, qint64 offset)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -76,7 +77,7 @@ std::optional<TiffDirectory> TiffDirectory::read(QIODevice& device, QString* err
     dir.m_bigEndian = head.startsWith("MM");
     if (unsignedAt(head, 2, 2, dir.m_bigEndian) != 42)
         return fail(QStringLiteral("only classic TIFF is supported"));
-    const qint64 ifd = qint64(unsignedAt(head, 4, 4, dir.m_bigEndian));
+    const qint64 ifd = offset >= 0 ? offset : qint64(unsignedAt(head, 4, 4, dir.m_bigEndian));
     const QByteArray countBytes = readAt(device, ifd, 2);
     if (countBytes.size() < 2)
         return fail(QStringLiteral("the TIFF directory lies outside the file"));
@@ -99,7 +100,29 @@ std::optional<TiffDirectory> TiffDirectory::read(QIODevice& device, QString* err
             dir.m_entries.append(e);
         seen[e.tag] = true;
     }
+    const QByteArray next = readAt(device, ifd + 2 + entries * 12, 4);
+    dir.m_next = next.size() == 4 ? qint64(unsignedAt(next, 0, 4, dir.m_bigEndian)) : 0;
     return dir;
+}
+
+QList<qint64> TiffDirectory::chain(QIODevice& device, int maxPages)
+{
+    QList<qint64> offsets;
+    QSet<qint64> seen;
+    qint64 at = -1; // the header's
+    while (offsets.size() < maxPages) {
+        const auto dir = read(device, nullptr, at);
+        if (!dir)
+            break;
+        const QByteArray head = readAt(device, 4, 4);
+        const qint64 start = at >= 0 ? at : qint64(unsignedAt(head, 0, 4, dir->m_bigEndian));
+        offsets << start;
+        seen.insert(start);
+        at = dir->m_next;
+        if (at <= 0 || at >= dir->m_fileSize || seen.contains(at))
+            break;
+    }
+    return offsets;
 }
 
 const TiffDirectory::Entry* TiffDirectory::find(quint16 tag) const

@@ -9,9 +9,10 @@ class QIODevice;
 
 namespace picture {
 
-// The first image directory of a classic TIFF: its entries, with values read on demand from
-// the file. Every count, offset and size is checked against the file before anything is read
-// or allocated, so a hostile directory costs at most what the file itself holds.
+// One image directory of a classic TIFF (the first unless another is asked for): its entries,
+// with values read on demand from the file. Every count, offset and size is checked against the
+// file before anything is read or allocated, so a hostile directory costs at most what the file
+// itself holds.
 class TiffDirectory {
   public:
     struct Entry {
@@ -21,8 +22,13 @@ class TiffDirectory {
         qint64 valueAt = 0; // file offset of the value: inside the entry when it fits in 4 bytes
     };
 
-    // Reads the directory the header points to; refuses with a reason in `error`.
-    static std::optional<TiffDirectory> read(QIODevice& device, QString* error);
+    // Reads the directory at `offset`, or the one the header points to when `offset` is
+    // negative; refuses with a reason in `error`.
+    static std::optional<TiffDirectory> read(QIODevice& device, QString* error, qint64 offset = -1);
+    // Where every directory of the file starts, in the order they are chained: the walk stops
+    // at an offset of 0, at one outside the file or seen before (a loop), at a directory that
+    // cannot be read, and after `maxPages`.
+    static QList<qint64> chain(QIODevice& device, int maxPages);
 
     bool bigEndian() const { return m_bigEndian; }
     bool has(quint16 tag) const { return find(tag) != nullptr; }
@@ -39,6 +45,8 @@ class TiffDirectory {
     QByteArray bytes(quint16 tag, qint64 maxBytes) const;
 
     qint64 fileSize() const { return m_fileSize; }
+    // Where the next directory starts; 0 after the last one.
+    qint64 nextOffset() const { return m_next; }
     QIODevice& device() const { return *m_device; }
 
   private:
@@ -48,6 +56,7 @@ class TiffDirectory {
     QIODevice* m_device = nullptr;
     qint64 m_fileSize = 0;
     bool m_bigEndian = false;
+    qint64 m_next = 0;
     QList<Entry> m_entries;
 };
 

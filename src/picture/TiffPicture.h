@@ -19,14 +19,25 @@ class TiffDirectory;
 // out of an OME-XML that describes a set of files.
 CalibrationReading tiffCalibration(const TiffDirectory& dir, const QString& fileName = {});
 
-// What the TIFF reader of this program adds to Qt's: the calibration, and the decoded picture
-// when Qt's plugin cannot decode it (see decodesTiffItself()).
+// What the TIFF reader of this program adds to Qt's: the calibration, the pages of a stack, and
+// the decoded picture when Qt's plugin cannot decode it (see decodesTiffItself()).
+//
+// A file of several pages is a stack when its pages have the size and the sample type of the
+// first; pages of another size or type (thumbnails, reduced copies) are not counted, and plane
+// k is the k-th page of the stack. The calibration is the first page's: instruments and ImageJ
+// write it there for the whole stack.
 struct TiffReading {
     QString error;            // the directory or the data is refused
     bool decodedHere = false; // `image` holds the picture; otherwise Qt decodes it
     QImage image;
     CalibrationReading calibration;
+    int planes = 1;
+    int qtImage = 0; // the page Qt's plugin decodes, counted among all the file's pages
 };
-TiffReading readTiff(QIODevice& device);
+TiffReading readTiff(QIODevice& device, int plane = 0);
+
+// Pages beyond this many are not looked at: a directory costs a few reads, and real stacks of
+// more pages are rare; they show their first this many.
+inline constexpr int kMaxTiffPages = 10000;
 
 } // namespace picture

@@ -290,6 +290,9 @@ void frmMain::showLoadMessage(const picture::LoadedPicture& loaded)
         text += QLatin1Char('\n') +
                 pick("这台电脑的内存不足以打开这张图片。",
                      "This computer has too little free memory to open this picture.");
+    if (loaded.onlySpectra)
+        text += QLatin1Char('\n') +
+                pick("这个文件只含谱线，不含图片。", "This file holds spectra, not pictures.");
     platform::seams().message(this, platform::MessageIcon::Critical, platform::MessageButtons::Ok,
                               Texts::prompt(), text);
 }

@@ -1,5 +1,7 @@
 // The picture loader under a fuzzer: every input goes through the same steps as a file the
-// user opens, from an in-memory device. The same bytes are then read as the texts that carry a
+// user opens, from an in-memory device, which reach every reader by content (DM, MRC, TIA
+// series, TIFF and the formats Qt decodes). A stack is read again at its last plane, whose
+// offset is the one furthest into the file. The same bytes are then read as the texts that carry a
 // scale (a sidecar beside the picture, and each instrument's tag text): those readers parse
 // text, not pictures, and no selector byte is needed because every input suits both, so every
 // seed and reproducer, old and new, replays through all of them.
@@ -36,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A picture that opens must be whole and in a form that paints without conversion.
     if (loaded.ok() && loaded.image.width() * qint64(loaded.image.height()) <= 0)
         __builtin_trap();
+    if (loaded.ok() && loaded.planes > 1) {
+        const picture::LoadedPicture last = picture::loadPictureFrom(buffer, loaded.planes - 1);
+        if (last.ok() && last.plane != loaded.planes - 1)
+            __builtin_trap();
+    }
 
     // The text readers: what the sanitizers watch here is how they walk any bytes.
     picture::jeolCalibration(bytes, 1280, 960);

@@ -1,9 +1,12 @@
 // Writes the fuzz target's seed corpus into <dir>/seeds (every accepted format and depth, DM
-// files of every version, byte order and data type, the TIFF sample types, codings and
-// instrument tag layouts, and sidecar texts) and the known hostile files into <dir>/reproducers.
+// files of every version, byte order and data type, MRC files of every mode and byte order and
+// TIA series of every data type and version, the TIFF sample types, codings and instrument tag
+// layouts, and sidecar texts) and the known hostile files into <dir>/reproducers.
 #include "fixtures/DmFiles.h"
 #include "fixtures/EmdFiles.h"
+#include "fixtures/MrcFiles.h"
 #include "fixtures/PictureFiles.h"
+#include "fixtures/SerFiles.h"
 #include "fixtures/TiffFiles.h"
 
 #include <QDir>
@@ -25,10 +28,12 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(seeds) || !QDir().mkpath(reproducers))
         return 1;
     const auto accepted = Fixtures::acceptedPictures() + Fixtures::dmAcceptedFiles() +
+                          Fixtures::mrcAcceptedFiles() + Fixtures::serAcceptedFiles() +
                           Fixtures::sampleTiffs() + Fixtures::instrumentTiffs() +
                           Fixtures::sidecarTexts();
-    const auto hostile =
-        Fixtures::hostilePictures() + Fixtures::dmHostileFiles() + Fixtures::hostileTiffs();
+    const auto hostile = Fixtures::hostilePictures() + Fixtures::dmHostileFiles() +
+                         Fixtures::mrcHostileFiles() + Fixtures::serHostileFiles() +
+                         Fixtures::hostileTiffs();
     for (const auto& file : accepted)
         Fixtures::writePictureFile(seeds, file);
     for (const auto& file : hostile)

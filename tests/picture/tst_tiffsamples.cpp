@@ -92,6 +92,8 @@ void tst_TiffSamples::everySampleFormatShowsItsGreyLevels_data()
         for (const bool big : {false, true})
             for (const Coding& c : codings) {
                 const SampleType type = SampleType(t);
+                if (type == SampleType::Float16) // MRC's half floats; no TIFF writer uses them
+                    continue;
                 const bool floating = type == SampleType::Float32 || type == SampleType::Float64;
                 if (c.predictor == 3 && !floating)
                     continue;
