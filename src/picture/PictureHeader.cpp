@@ -587,9 +587,8 @@ PictureHeader readPictureHeader(PictureFormat format, QIODevice& device)
         return readWebP(device);
     case PictureFormat::Dm:  // read whole by loadDmPicture
     case PictureFormat::Emd: // read by loadEmdPicture, through HDF5
-    case PictureFormat::Dm: // read whole by loadDmPicture
-    case PictureFormat::Mrc:
-    case PictureFormat::Ser:
+    case PictureFormat::Mrc: // read by loadMrcPicture
+    case PictureFormat::Ser: // read by loadSerPicture
     case PictureFormat::Unknown:
         break;
     }

@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <functional>
 #include <algorithm>
+#include <functional>
 
 namespace picture {
 
