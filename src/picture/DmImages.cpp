@@ -134,14 +134,14 @@ void calibrateDm(LoadedPicture& loaded, const DmEntry& e, int version)
         return;
     const DmAxis &x = e.axes[0], &y = e.axes[1];
     if (!x.scale || !y.scale) {
-        loaded.calibrationProblem = QStringLiteral("the calibration lacks the scale of an axis");
+        loaded.calibrationProblem = CalibrationProblem(CalibrationProblem::Kind::AxisWithoutScale);
         return;
     }
     const QString xUnit = x.units.value_or(QString()), yUnit = y.units.value_or(QString());
     const auto xExponent = lengthUnitExponent(xUnit), yExponent = lengthUnitExponent(yUnit);
     if (!xExponent || !yExponent) {
-        loaded.calibrationProblem =
-            QStringLiteral("the unit \"%1\" is not a length").arg(xExponent ? yUnit : xUnit);
+        loaded.calibrationProblem = CalibrationProblem(CalibrationProblem::Kind::UnitNotALength, 0,
+                                                       0, xExponent ? yUnit : xUnit);
         return;
     }
     Calibration c;

@@ -50,6 +50,18 @@ QString calibrationSourceText(const picture::Calibration& c)
     case CalibrationPlace::File:
         break;
     }
+    // The readers of whole files name their field in English; the common ones are worded here.
+    static const struct {
+        const char *source, *chinese;
+    } kChinese[] = {
+        {"DM3 calibration", "DM3 标定"},
+        {"DM4 calibration", "DM4 标定"},
+        {"MRC cell", "MRC 晶胞尺寸 (cella)"},
+        {"SER calibration", "SER 标定 (CalibrationDelta)"},
+    };
+    for (const auto& w : kChinese)
+        if (c.source == QLatin1String(w.source))
+            return Texts::pick(w.chinese, w.source);
     return c.source;
 }
 

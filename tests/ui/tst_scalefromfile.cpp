@@ -324,6 +324,13 @@ void tst_ScaleFromFile::theLineSaysWhyAndWhereInTheProgramsLanguage_data()
         << write("line-other.tif", tiffWith({}))
         << QStringList{QStringLiteral("附带文本描述的是 1280 960 的图像, 而此图像为 240 560")}
         << QStringList{"the text describes a 1280 960 picture, not 240 560"};
+    QTest::newRow("a DM calibration")
+        << write("line-dm.dm4", dmWith(2.5, QStringLiteral("nm")))
+        << QStringList{QStringLiteral("DM4 标定")} << QStringList{"DM4 calibration"};
+    QTest::newRow("a DM unit that is not a length")
+        << write("line-dm-recip.dm4", dmWith(0.5, QStringLiteral("1/nm")))
+        << QStringList{QStringLiteral("单位 \"1/nm\" 不是长度单位")}
+        << QStringList{"the unit \"1/nm\" is not a length"};
 }
 
 void tst_ScaleFromFile::theLineSaysWhyAndWhereInTheProgramsLanguage()
