@@ -138,7 +138,7 @@ QString howToUseChinese()
                "请在预览"
                "中检查, 记录后逐个核对。\n"
                "3.2 \"删除查找到的颗粒\": 删除最近一次查找记录的、仍然存在的所有颗粒, 每个都和右键"
-               "删除一样; 手工测量的颗粒不受影响。查找的结果不理想时, 一步撤销。\n"
+               "删除一样; 手工测量的颗粒不受影响。查找的结果不理想时, 一步撤销。\n")
                .arg(picture::typeListChinese()) +
            snapToEdgesChinese();
 }
@@ -271,7 +271,7 @@ QString howToUseEnglish()
                "wrongly: check the preview, and the markers once recorded.\n"
                "3.2 Remove found particles deletes every particle the last Find recorded that is "
                "still there, each as the particle menu's delete command does; particles measured "
-               "by hand are never touched. A Find that went wrong is undone in one step.\n"
+               "by hand are never touched. A Find that went wrong is undone in one step.\n")
                .arg(picture::typeList()) +
            snapToEdgesEnglish();
 }
