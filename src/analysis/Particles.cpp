@@ -15,10 +15,16 @@ namespace analysis {
 namespace {
 
 constexpr int kSpeckArea = 6; // blobs smaller than this are noise, never shown
+// A part split off a blob cut by the edge, smaller than this share of the cut part, is taken
+// for a piece of the cut particle.
+constexpr double kFragmentShare = 0.25;
 
 struct Blob {
     int label = 0;
     cv::Rect box; // in the region
+    // Where the blob's place (cut by the edge, in the data bar) is judged: its own box, or the
+    // box of the whole blob it was split from when it is a mere fragment of a cut particle.
+    cv::Rect placeBox;
 };
 
 bool keepGoing(const Progress& progress, double fraction)
@@ -32,6 +38,28 @@ FindResult withProblem(FindResult result, FindProblem problem)
     result.problem = problemText(problem);
     result.cancelled = problem == FindProblem::Cancelled;
     return result;
+}
+
+LeftOut placeReason(const cv::Rect& box, const cv::Rect& region, const QSize& picture,
+                    const cv::Rect& dataBar)
+{
+    const int x0 = region.x + box.x, y0 = region.y + box.y;
+    const int x1 = x0 + box.width, y1 = y0 + box.height;
+    if (!dataBar.empty() && y1 >= dataBar.y)
+        return LeftOut::InDataBar;
+    if (x0 <= 0 || y0 <= 0 || x1 >= picture.width() || y1 >= picture.height())
+        return LeftOut::CutByEdge;
+    if (box.x <= 0 || box.y <= 0 || box.x + box.width >= region.width ||
+        box.y + box.height >= region.height)
+        return LeftOut::OutsideRegion;
+    return LeftOut::No;
+}
+
+// Whether `box` runs into the edge of an area of `size`.
+bool atEdge(const cv::Rect& box, const cv::Size& size)
+{
+    return box.x <= 0 || box.y <= 0 || box.x + box.width >= size.width ||
+           box.y + box.height >= size.height;
 }
 
 // Splits the blobs that are not simply round along their necks; every part gets a label of
@@ -48,9 +76,21 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
             out.push_back(blob);
             continue;
         }
-        // The distance to the background, with a frame of background around the blob.
+        // The distance to the background, with a frame of background around the blob. Where
+        // the blob runs into the edge of where we look, the particle goes on beyond it: that
+        // side of the frame repeats the blob, so that the edge is no outline. Measured from a
+        // cut edge, the noise on a flat ridge along it would split the particle.
         cv::Mat framed, distance;
-        cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0);
+        cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_REPLICATE);
+        const cv::Rect& b = blob.box;
+        if (b.x > 0)
+            framed.col(0).setTo(0);
+        if (b.y > 0)
+            framed.row(0).setTo(0);
+        if (b.x + b.width < labels.cols)
+            framed.col(framed.cols - 1).setTo(0);
+        if (b.y + b.height < labels.rows)
+            framed.row(framed.rows - 1).setTo(0);
         cv::distanceTransform(framed, distance, cv::DIST_L2, cv::DIST_MASK_5);
         distance = distance(cv::Rect(1, 1, own.cols, own.rows));
         double deepest = 0;
@@ -68,6 +108,9 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
             out.push_back(blob);
             continue;
         }
+        std::vector<Blob> split;
+        std::vector<int> areas;
+        int largestAtEdge = 0;
         for (int part = 1; part <= n; ++part) {
             const cv::Mat mine = parts == part;
             const cv::Rect box = cv::boundingRect(mine);
@@ -75,7 +118,18 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
                 continue;
             const int label = nextLabel++;
             blobLabels.setTo(label, mine);
-            out.push_back({label, cv::Rect(blob.box.tl() + box.tl(), box.size())});
+            const cv::Rect whole(blob.box.tl() + box.tl(), box.size());
+            split.push_back({label, whole, whole});
+            areas.push_back(cv::countNonZero(mine));
+            if (atEdge(whole, labels.size()))
+                largestAtEdge = std::max(largestAtEdge, areas.back());
+        }
+        // Heavy noise can break off a small piece of a particle cut by the edge; that piece
+        // is left out with the particle. A part as large as a particle stays a neighbour.
+        for (size_t i = 0; i < split.size(); ++i) {
+            if (areas[i] < kFragmentShare * largestAtEdge)
+                split[i].placeBox = blob.box;
+            out.push_back(split[i]);
         }
     }
     return out;
@@ -105,21 +159,6 @@ void sortForReading(std::vector<FoundParticle>& particles)
         });
         rowStart = rowEnd;
     }
-}
-
-LeftOut placeReason(const cv::Rect& box, const cv::Rect& region, const QSize& picture,
-                    const cv::Rect& dataBar)
-{
-    const int x0 = region.x + box.x, y0 = region.y + box.y;
-    const int x1 = x0 + box.width, y1 = y0 + box.height;
-    if (!dataBar.empty() && y1 >= dataBar.y)
-        return LeftOut::InDataBar;
-    if (x0 <= 0 || y0 <= 0 || x1 >= picture.width() || y1 >= picture.height())
-        return LeftOut::CutByEdge;
-    if (box.x <= 0 || box.y <= 0 || box.x + box.width >= region.width ||
-        box.y + box.height >= region.height)
-        return LeftOut::OutsideRegion;
-    return LeftOut::No;
 }
 
 } // namespace
@@ -243,7 +282,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
                 const cv::Rect box(
                     stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
                     stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-                blobs.push_back({i, box});
+                blobs.push_back({i, box, box});
             }
         if (blobs.empty())
             return withProblem(result, settings.threshold ? FindProblem::ThresholdNothing
@@ -282,7 +321,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             FoundParticle& p = m.particle;
             p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, m.axisAngle, settings.measure);
             p.sizePx = p.sizeLine.length();
-            p.leftOut = placeReason(blob.box, region, d->pictureSize, d->dataBar);
+            p.leftOut = placeReason(blob.placeBox, region, d->pictureSize, d->dataBar);
             if (p.leftOut == LeftOut::No && p.sizePx < settings.smallestPx)
                 p.leftOut = LeftOut::TooSmall;
             if (p.leftOut == LeftOut::No && settings.largestPx > 0 && p.sizePx > settings.largestPx)
