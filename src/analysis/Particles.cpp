@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace analysis {
@@ -306,11 +307,9 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         model.particle = levels.particle;
         model.outside = int(std::ceil(2.5 * std::hypot(1.5, double(d->denoiseSigma))));
         model.inside = model.outside - 1;
-        std::vector<FoundParticle> recorded, leftOut;
-        for (size_t i = 0; i < blobs.size(); ++i) {
-            if (i % 256 == 0 && !keepGoing(progress, 0.5 + 0.5 * i / blobs.size()))
-                return withProblem(result, FindProblem::Cancelled);
-            const Blob& blob = blobs[i];
+        // Each particle is measured on its own neighbourhood, so they are measured side by
+        // side; in batches, so that progress is told and a cancel heard from this thread.
+        auto measureOne = [&](const Blob& blob) {
             const int margin = model.outside + 2;
             const cv::Rect around =
                 cv::Rect(blob.box.x - margin, blob.box.y - margin, blob.box.width + 2 * margin,
@@ -326,8 +325,22 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
                 p.leftOut = LeftOut::TooSmall;
             if (p.leftOut == LeftOut::No && settings.largestPx > 0 && p.sizePx > settings.largestPx)
                 p.leftOut = LeftOut::TooLarge;
-            (p.leftOut == LeftOut::No ? recorded : leftOut).push_back(std::move(p));
+            return std::move(p);
+        };
+        std::vector<FoundParticle> measured(blobs.size());
+        constexpr int kBatch = 512;
+        for (int first = 0; first < int(blobs.size()); first += kBatch) {
+            if (!keepGoing(progress, 0.5 + 0.5 * first / blobs.size()))
+                return withProblem(result, FindProblem::Cancelled);
+            const int last = std::min(first + kBatch, int(blobs.size()));
+            cv::parallel_for_(cv::Range(first, last), [&](const cv::Range& range) {
+                for (int i = range.start; i < range.end; ++i)
+                    measured[size_t(i)] = measureOne(blobs[size_t(i)]);
+            });
         }
+        std::vector<FoundParticle> recorded, leftOut;
+        for (FoundParticle& p : measured)
+            (p.leftOut == LeftOut::No ? recorded : leftOut).push_back(std::move(p));
         sortForReading(recorded);
         sortForReading(leftOut);
         result.particles = std::move(recorded);
