@@ -63,52 +63,65 @@ bool atEdge(const cv::Rect& box, const cv::Size& size)
            box.y + box.height >= size.height;
 }
 
+// The parts of one blob along its necks (CV_32S over the blob's box, 1..n, 0 elsewhere);
+// returns n, or 0 for a blob left whole. Reads `labels` only.
+int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
+{
+    const cv::Mat own = labels(blob.box) == blob.label;
+    const double area = cv::countNonZero(own);
+    if (area < 30)
+        return 0;
+    // The distance to the background, with a frame of background around the blob. Where
+    // the blob runs into the edge of where we look, the particle goes on beyond it: that
+    // side of the frame repeats the blob, so that the edge is no outline. Measured from a
+    // cut edge, the noise on a flat ridge along it would split the particle.
+    cv::Mat framed, distance;
+    cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_REPLICATE);
+    const cv::Rect& b = blob.box;
+    if (b.x > 0)
+        framed.col(0).setTo(0);
+    if (b.y > 0)
+        framed.row(0).setTo(0);
+    if (b.x + b.width < labels.cols)
+        framed.col(framed.cols - 1).setTo(0);
+    if (b.y + b.height < labels.rows)
+        framed.row(framed.rows - 1).setTo(0);
+    cv::distanceTransform(framed, distance, cv::DIST_L2, cv::DIST_MASK_5);
+    distance = distance(cv::Rect(1, 1, own.cols, own.rows));
+    double deepest = 0;
+    cv::minMaxLoc(distance, nullptr, &deepest);
+    // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
+    if (area < 1.15 * M_PI * deepest * deepest)
+        return 0;
+    // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
+    // is not a real one.
+    const int n = splitBlob(own, distance, 0.4f, parts);
+    return n < 2 ? 0 : n;
+}
+
 // Splits the blobs that are not simply round along their necks; every part gets a label of
-// its own in `labels`. Returns the blobs after splitting.
+// its own in `labels`. Returns the blobs after splitting. Each blob's parts are found on its
+// own box, side by side; the labels are given out in the blobs' order, so that the result
+// does not depend on which part came first.
 std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels, int& nextLabel)
 {
+    std::vector<cv::Mat> allParts(blobs.size());
+    std::vector<int> counts(blobs.size(), 0);
+    cv::parallel_for_(cv::Range(0, int(blobs.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i)
+            counts[size_t(i)] = partsOf(blobs[size_t(i)], labels, allParts[size_t(i)]);
+    });
     std::vector<Blob> out;
     out.reserve(blobs.size());
-    for (const Blob& blob : blobs) {
-        cv::Mat blobLabels = labels(blob.box);
-        const cv::Mat own = blobLabels == blob.label;
-        const double area = cv::countNonZero(own);
-        if (area < 30) {
-            out.push_back(blob);
-            continue;
-        }
-        // The distance to the background, with a frame of background around the blob. Where
-        // the blob runs into the edge of where we look, the particle goes on beyond it: that
-        // side of the frame repeats the blob, so that the edge is no outline. Measured from a
-        // cut edge, the noise on a flat ridge along it would split the particle.
-        cv::Mat framed, distance;
-        cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_REPLICATE);
-        const cv::Rect& b = blob.box;
-        if (b.x > 0)
-            framed.col(0).setTo(0);
-        if (b.y > 0)
-            framed.row(0).setTo(0);
-        if (b.x + b.width < labels.cols)
-            framed.col(framed.cols - 1).setTo(0);
-        if (b.y + b.height < labels.rows)
-            framed.row(framed.rows - 1).setTo(0);
-        cv::distanceTransform(framed, distance, cv::DIST_L2, cv::DIST_MASK_5);
-        distance = distance(cv::Rect(1, 1, own.cols, own.rows));
-        double deepest = 0;
-        cv::minMaxLoc(distance, nullptr, &deepest);
-        // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
-        if (area < 1.15 * M_PI * deepest * deepest) {
-            out.push_back(blob);
-            continue;
-        }
-        cv::Mat parts;
-        // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
-        // is not a real one.
-        const int n = splitBlob(own, distance, 0.4f, parts);
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        const Blob& blob = blobs[i];
+        const int n = counts[i];
         if (n < 2) {
             out.push_back(blob);
             continue;
         }
+        const cv::Mat& parts = allParts[i];
+        cv::Mat blobLabels = labels(blob.box);
         std::vector<Blob> split;
         std::vector<int> areas;
         int largestAtEdge = 0;
@@ -127,10 +140,10 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
         }
         // Heavy noise can break off a small piece of a particle cut by the edge; that piece
         // is left out with the particle. A part as large as a particle stays a neighbour.
-        for (size_t i = 0; i < split.size(); ++i) {
-            if (areas[i] < kFragmentShare * largestAtEdge)
-                split[i].placeBox = blob.box;
-            out.push_back(split[i]);
+        for (size_t j = 0; j < split.size(); ++j) {
+            if (areas[j] < kFragmentShare * largestAtEdge)
+                split[j].placeBox = blob.box;
+            out.push_back(split[j]);
         }
     }
     return out;
