@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace analysis {
@@ -15,10 +16,16 @@ namespace analysis {
 namespace {
 
 constexpr int kSpeckArea = 6; // blobs smaller than this are noise, never shown
+// A part split off a blob cut by the edge, smaller than this share of the cut part, is taken
+// for a piece of the cut particle.
+constexpr double kFragmentShare = 0.25;
 
 struct Blob {
     int label = 0;
     cv::Rect box; // in the region
+    // Where the blob's place (cut by the edge, in the data bar) is judged: its own box, or the
+    // box of the whole blob it was split from when it is a mere fragment of a cut particle.
+    cv::Rect placeBox;
 };
 
 bool keepGoing(const Progress& progress, double fraction)
@@ -34,40 +41,90 @@ FindResult withProblem(FindResult result, FindProblem problem)
     return result;
 }
 
+LeftOut placeReason(const cv::Rect& box, const cv::Rect& region, const QSize& picture,
+                    const cv::Rect& dataBar)
+{
+    const int x0 = region.x + box.x, y0 = region.y + box.y;
+    const int x1 = x0 + box.width, y1 = y0 + box.height;
+    if (!dataBar.empty() && y1 >= dataBar.y)
+        return LeftOut::InDataBar;
+    if (x0 <= 0 || y0 <= 0 || x1 >= picture.width() || y1 >= picture.height())
+        return LeftOut::CutByEdge;
+    if (box.x <= 0 || box.y <= 0 || box.x + box.width >= region.width ||
+        box.y + box.height >= region.height)
+        return LeftOut::OutsideRegion;
+    return LeftOut::No;
+}
+
+// Whether `box` runs into the edge of an area of `size`.
+bool atEdge(const cv::Rect& box, const cv::Size& size)
+{
+    return box.x <= 0 || box.y <= 0 || box.x + box.width >= size.width ||
+           box.y + box.height >= size.height;
+}
+
+// The parts of one blob along its necks (CV_32S over the blob's box, 1..n, 0 elsewhere);
+// returns n, or 0 for a blob left whole. Reads `labels` only.
+int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
+{
+    const cv::Mat own = labels(blob.box) == blob.label;
+    const double area = cv::countNonZero(own);
+    if (area < 30)
+        return 0;
+    // The distance to the background, with a frame of background around the blob. Where
+    // the blob runs into the edge of where we look, the particle goes on beyond it: that
+    // side of the frame repeats the blob, so that the edge is no outline. Measured from a
+    // cut edge, the noise on a flat ridge along it would split the particle.
+    cv::Mat framed, distance;
+    cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_REPLICATE);
+    const cv::Rect& b = blob.box;
+    if (b.x > 0)
+        framed.col(0).setTo(0);
+    if (b.y > 0)
+        framed.row(0).setTo(0);
+    if (b.x + b.width < labels.cols)
+        framed.col(framed.cols - 1).setTo(0);
+    if (b.y + b.height < labels.rows)
+        framed.row(framed.rows - 1).setTo(0);
+    cv::distanceTransform(framed, distance, cv::DIST_L2, cv::DIST_MASK_5);
+    distance = distance(cv::Rect(1, 1, own.cols, own.rows));
+    double deepest = 0;
+    cv::minMaxLoc(distance, nullptr, &deepest);
+    // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
+    if (area < 1.15 * M_PI * deepest * deepest)
+        return 0;
+    // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
+    // is not a real one.
+    const int n = splitBlob(own, distance, 0.4f, parts);
+    return n < 2 ? 0 : n;
+}
+
 // Splits the blobs that are not simply round along their necks; every part gets a label of
-// its own in `labels`. Returns the blobs after splitting.
+// its own in `labels`. Returns the blobs after splitting. Each blob's parts are found on its
+// own box, side by side; the labels are given out in the blobs' order, so that the result
+// does not depend on which part came first.
 std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels, int& nextLabel)
 {
+    std::vector<cv::Mat> allParts(blobs.size());
+    std::vector<int> counts(blobs.size(), 0);
+    cv::parallel_for_(cv::Range(0, int(blobs.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i)
+            counts[size_t(i)] = partsOf(blobs[size_t(i)], labels, allParts[size_t(i)]);
+    });
     std::vector<Blob> out;
     out.reserve(blobs.size());
-    for (const Blob& blob : blobs) {
-        cv::Mat blobLabels = labels(blob.box);
-        const cv::Mat own = blobLabels == blob.label;
-        const double area = cv::countNonZero(own);
-        if (area < 30) {
-            out.push_back(blob);
-            continue;
-        }
-        // The distance to the background, with a frame of background around the blob.
-        cv::Mat framed, distance;
-        cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0);
-        cv::distanceTransform(framed, distance, cv::DIST_L2, cv::DIST_MASK_5);
-        distance = distance(cv::Rect(1, 1, own.cols, own.rows));
-        double deepest = 0;
-        cv::minMaxLoc(distance, nullptr, &deepest);
-        // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
-        if (area < 1.15 * M_PI * deepest * deepest) {
-            out.push_back(blob);
-            continue;
-        }
-        cv::Mat parts;
-        // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
-        // is not a real one.
-        const int n = splitBlob(own, distance, 0.4f, parts);
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        const Blob& blob = blobs[i];
+        const int n = counts[i];
         if (n < 2) {
             out.push_back(blob);
             continue;
         }
+        const cv::Mat& parts = allParts[i];
+        cv::Mat blobLabels = labels(blob.box);
+        std::vector<Blob> split;
+        std::vector<int> areas;
+        int largestAtEdge = 0;
         for (int part = 1; part <= n; ++part) {
             const cv::Mat mine = parts == part;
             const cv::Rect box = cv::boundingRect(mine);
@@ -75,7 +132,18 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
                 continue;
             const int label = nextLabel++;
             blobLabels.setTo(label, mine);
-            out.push_back({label, cv::Rect(blob.box.tl() + box.tl(), box.size())});
+            const cv::Rect whole(blob.box.tl() + box.tl(), box.size());
+            split.push_back({label, whole, whole});
+            areas.push_back(cv::countNonZero(mine));
+            if (atEdge(whole, labels.size()))
+                largestAtEdge = std::max(largestAtEdge, areas.back());
+        }
+        // Heavy noise can break off a small piece of a particle cut by the edge; that piece
+        // is left out with the particle. A part as large as a particle stays a neighbour.
+        for (size_t j = 0; j < split.size(); ++j) {
+            if (areas[j] < kFragmentShare * largestAtEdge)
+                split[j].placeBox = blob.box;
+            out.push_back(split[j]);
         }
     }
     return out;
@@ -105,21 +173,6 @@ void sortForReading(std::vector<FoundParticle>& particles)
         });
         rowStart = rowEnd;
     }
-}
-
-LeftOut placeReason(const cv::Rect& box, const cv::Rect& region, const QSize& picture,
-                    const cv::Rect& dataBar)
-{
-    const int x0 = region.x + box.x, y0 = region.y + box.y;
-    const int x1 = x0 + box.width, y1 = y0 + box.height;
-    if (!dataBar.empty() && y1 >= dataBar.y)
-        return LeftOut::InDataBar;
-    if (x0 <= 0 || y0 <= 0 || x1 >= picture.width() || y1 >= picture.height())
-        return LeftOut::CutByEdge;
-    if (box.x <= 0 || box.y <= 0 || box.x + box.width >= region.width ||
-        box.y + box.height >= region.height)
-        return LeftOut::OutsideRegion;
-    return LeftOut::No;
 }
 
 } // namespace
@@ -243,7 +296,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
                 const cv::Rect box(
                     stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
                     stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-                blobs.push_back({i, box});
+                blobs.push_back({i, box, box});
             }
         if (blobs.empty())
             return withProblem(result, settings.threshold ? FindProblem::ThresholdNothing
@@ -267,11 +320,9 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         model.particle = levels.particle;
         model.outside = int(std::ceil(2.5 * std::hypot(1.5, double(d->denoiseSigma))));
         model.inside = model.outside - 1;
-        std::vector<FoundParticle> recorded, leftOut;
-        for (size_t i = 0; i < blobs.size(); ++i) {
-            if (i % 256 == 0 && !keepGoing(progress, 0.5 + 0.5 * i / blobs.size()))
-                return withProblem(result, FindProblem::Cancelled);
-            const Blob& blob = blobs[i];
+        // Each particle is measured on its own neighbourhood, so they are measured side by
+        // side; in batches, so that progress is told and a cancel heard from this thread.
+        auto measureOne = [&](const Blob& blob) {
             const int margin = model.outside + 2;
             const cv::Rect around =
                 cv::Rect(blob.box.x - margin, blob.box.y - margin, blob.box.width + 2 * margin,
@@ -282,13 +333,27 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             FoundParticle& p = m.particle;
             p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, m.axisAngle, settings.measure);
             p.sizePx = p.sizeLine.length();
-            p.leftOut = placeReason(blob.box, region, d->pictureSize, d->dataBar);
+            p.leftOut = placeReason(blob.placeBox, region, d->pictureSize, d->dataBar);
             if (p.leftOut == LeftOut::No && p.sizePx < settings.smallestPx)
                 p.leftOut = LeftOut::TooSmall;
             if (p.leftOut == LeftOut::No && settings.largestPx > 0 && p.sizePx > settings.largestPx)
                 p.leftOut = LeftOut::TooLarge;
-            (p.leftOut == LeftOut::No ? recorded : leftOut).push_back(std::move(p));
+            return std::move(p);
+        };
+        std::vector<FoundParticle> measured(blobs.size());
+        constexpr int kBatch = 512;
+        for (int first = 0; first < int(blobs.size()); first += kBatch) {
+            if (!keepGoing(progress, 0.5 + 0.5 * first / blobs.size()))
+                return withProblem(result, FindProblem::Cancelled);
+            const int last = std::min(first + kBatch, int(blobs.size()));
+            cv::parallel_for_(cv::Range(first, last), [&](const cv::Range& range) {
+                for (int i = range.start; i < range.end; ++i)
+                    measured[size_t(i)] = measureOne(blobs[size_t(i)]);
+            });
         }
+        std::vector<FoundParticle> recorded, leftOut;
+        for (FoundParticle& p : measured)
+            (p.leftOut == LeftOut::No ? recorded : leftOut).push_back(std::move(p));
         sortForReading(recorded);
         sortForReading(leftOut);
         result.particles = std::move(recorded);

@@ -83,7 +83,6 @@ const FoundParticle* nearest(const FindResult& result, QPointF where)
 struct Limits {
     double count = 0.03, touching = 0.9, median = 0.02, mean = 0.015, sd = 0.05;
     double isolated = 0.97;
-    int cutRecorded = 0;
 };
 
 } // namespace
@@ -131,13 +130,11 @@ void tst_Particles::truthSet_data()
     smallCrowded.count = 0.085;
     smallCrowded.touching = 0.88;
     smallCrowded.mean = 0.05;
-    // At a signal-to-noise ratio of 3, the noise splits a few large particles, and once a
-    // fragment of a particle cut by the edge.
+    // At a signal-to-noise ratio of 3, the noise splits a few large particles.
     Limits hardNoise;
     hardNoise.mean = 0.035;
     hardNoise.sd = 0.12;
     hardNoise.isolated = 0.95;
-    hardNoise.cutRecorded = 1;
     const std::vector<Limits> limits = {small, smallNoisy, {}, {}, smallCrowded, hardNoise, {}};
     int index = 0;
     for (const Fixtures::MicrographRecipe& recipe : Fixtures::micrographSet(1024)) {
@@ -176,7 +173,8 @@ void tst_Particles::truthSet()
     const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
     qInfo("%s\n%s", qPrintable(Fixtures::ParticleScore::header()), qPrintable(s.line()));
 
-    QVERIFY2(s.cutRecorded <= limits.cutRecorded, "recorded a particle cut by the edge");
+    // Always, on every picture: no particle cut by the edge or in the data bar is recorded.
+    QCOMPARE(s.cutRecorded, 0);
     QVERIFY2(std::abs(s.countError) <= limits.count, "count");
     QVERIFY2(s.recallIsolated >= limits.isolated && s.precisionIsolated >= limits.isolated,
              "isolated particles");
