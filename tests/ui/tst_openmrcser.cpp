@@ -270,7 +270,7 @@ void tst_OpenMrcSer::stacksSayHowManyPlanes()
     QVERIFY2(line->text().contains(QStringLiteral("共 %1 帧").arg(planes)),
              qPrintable(line->text()));
     run.frame->menuEnglish->trigger();
-    QVERIFY2(line->text().contains(QStringLiteral("A stack of %1 planes").arg(planes)),
+    QVERIFY2(line->text().contains(QStringLiteral("Stack: plane 1 of %1").arg(planes)),
              qPrintable(line->text()));
 }
 
