@@ -14,6 +14,7 @@
 // times and peaks are printed. The exit status is 1 when a file breaks the measure, a hostile file
 // opens, a real picture is refused, or a picture opens at another size than its own.
 
+#include "fixtures/EmdFiles.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/PictureFiles.h"
 #include "picture/PictureFile.h"
@@ -262,6 +263,11 @@ int main(int argc, char** argv)
     for (const auto& file : hostileFiles())
         refuse(file.name, Fixtures::writePictureFile(dir.path(), file), hostile);
     printRefusals("hostile files", hostile);
+    // EMD: HDF5 files that are truncated, garbled, not EMD, or declare vast datasets.
+    Refusals hostileEmd;
+    for (const auto& file : Fixtures::emdHostileFiles())
+        refuse(file.name, Fixtures::writePictureFile(dir.path(), file), hostileEmd);
+    printRefusals("hostile EMD files", hostileEmd);
 
     int acceptedWrong = 0;
     for (const auto& file : Fixtures::acceptedPictures()) {
@@ -308,7 +314,8 @@ int main(int argc, char** argv)
                     qPrintable(corpus.slowest), static_cast<long long>(corpus.largestMb),
                     qPrintable(corpus.largest));
 
-    const bool fine = !hostile.opened && !hostile.over && !acceptedWrong && !legitimate.broken;
+    const bool fine = !hostile.opened && !hostile.over && !hostileEmd.opened && !hostileEmd.over &&
+                      !acceptedWrong && !legitimate.broken;
     std::printf("measure: %s\n", fine ? "held" : "BROKEN");
     return fine ? 0 : 1;
 }

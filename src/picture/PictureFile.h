@@ -16,6 +16,9 @@ struct LoadedPicture {
     QString calibrationProblem = {};
     int planes = 1; // a stack's planes
     int plane = 0;  // the plane shown, from 0
+    // A file of several pictures (Velox EMD): how many, and the one shown in the file's words.
+    int pictures = 1;
+    QString shownName = {};
     // Refused because this machine has too little free memory for the decode now; the file may
     // well be sound.
     bool lacksMemory = false;

@@ -1,6 +1,7 @@
 #include "picture/PictureHeader.h"
 
 #include "picture/DmFile.h"
+#include "picture/EmdFile.h"
 #include "picture/PictureFile.h"
 
 #include <QIODevice>
@@ -537,6 +538,8 @@ PictureFormat formatFromContent(const QByteArray& head)
         return PictureFormat::WebP;
     if (isDmHead(head))
         return PictureFormat::Dm;
+    if (isHdf5Head(head))
+        return PictureFormat::Emd;
     return PictureFormat::Unknown;
 }
 
@@ -554,6 +557,7 @@ QByteArray qtFormatName(PictureFormat format)
     case PictureFormat::WebP:
         return "webp";
     case PictureFormat::Dm:
+    case PictureFormat::Emd:
     case PictureFormat::Unknown:
         break;
     }
@@ -573,7 +577,8 @@ PictureHeader readPictureHeader(PictureFormat format, QIODevice& device)
         return readTiff(device);
     case PictureFormat::WebP:
         return readWebP(device);
-    case PictureFormat::Dm: // read whole by loadDmPicture
+    case PictureFormat::Dm:  // read whole by loadDmPicture
+    case PictureFormat::Emd: // read by loadEmdPicture, through HDF5
     case PictureFormat::Unknown:
         break;
     }

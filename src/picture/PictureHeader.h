@@ -12,10 +12,12 @@ namespace picture {
 // The picture formats that may reach a decoder. Everything else is refused by content, whatever
 // the file's name says: several Qt plugins (TGA, GIF, MNG, XPM, ...) spend seconds and hundreds
 // of megabytes on a few hundred hostile bytes before any size check can run.
-// Dm (DM3 and DM4) has a reader of its own (DmFile.h); the others go through QImageReader.
-enum class PictureFormat { Unknown, Jpeg, Bmp, Png, Tiff, WebP, Dm };
+// Dm (DM3 and DM4) and Emd (HDF5: Velox and open EMD) have readers of their own (DmFile.h,
+// EmdFile.h); the others go through QImageReader.
+enum class PictureFormat { Unknown, Jpeg, Bmp, Png, Tiff, WebP, Dm, Emd };
 
-// Decided from the first bytes alone (16 are enough).
+// Decided from the first bytes alone (16 are enough). An HDF5 file with a user block before its
+// signature is found by hasHdf5Signature() (EmdFile.h).
 PictureFormat formatFromContent(const QByteArray& head);
 // The name QImageReader knows the format by.
 QByteArray qtFormatName(PictureFormat format);

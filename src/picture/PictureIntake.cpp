@@ -3,6 +3,7 @@
 #include "picture/AvailableMemory.h"
 #include "picture/DisplayRange.h"
 #include "picture/DmFile.h"
+#include "picture/EmdFile.h"
 #include "picture/PictureHeader.h"
 #include "picture/Sidecar.h"
 #include "picture/TiffPicture.h"
@@ -38,6 +39,16 @@ LoadedPicture lackingMemory(const PictureHeader& h, qint64 available)
     return r;
 }
 
+// HDF5 reads a file by its name: the device must be a file on disk. Other devices (a fuzzer's
+// buffer) never reach the HDF5 library.
+LoadedPicture loadEmd(QIODevice& device, int plane)
+{
+    const auto* file = qobject_cast<QFileDevice*>(&device);
+    if (!file || file->fileName().isEmpty())
+        return refused(QStringLiteral("an HDF5 file opens only from a file on disk"));
+    return loadEmdPicture(file->fileName(), plane);
+}
+
 } // namespace
 
 bool fitsInMemory(qint64 decodeBytes, qint64 available)
@@ -50,11 +61,15 @@ LoadedPicture loadPictureFrom(QIODevice& device, int plane)
     const qint64 fileSize = device.size();
     if (!device.seek(0))
         return refused(QStringLiteral("the file cannot be read from its start"));
-    const PictureFormat format = formatFromContent(device.peek(16));
+    PictureFormat format = formatFromContent(device.peek(16));
+    if (format == PictureFormat::Unknown && hasHdf5Signature(device))
+        format = PictureFormat::Emd; // after a user block
     if (format == PictureFormat::Unknown)
         return refused(QStringLiteral("not a JPEG, BMP, PNG, TIFF or WebP picture"));
     if (format == PictureFormat::Dm)
         return loadDmPicture(device, plane);
+    if (format == PictureFormat::Emd)
+        return loadEmd(device, plane);
 
     if (plane != 0)
         return refused(QStringLiteral("the picture has no plane %1").arg(plane + 1));

@@ -38,6 +38,11 @@ QString unitName(int exponent)
 QString PictureFacts::text() const
 {
     QStringList parts;
+    if (pictures > 1)
+        parts << Texts::pick("文件中有 %1 幅图像, 显示第 1 幅 (%2)",
+                             "%1 pictures in the file; the first (%2) is shown")
+                     .arg(pictures)
+                     .arg(shownName);
     if (planes > 1)
         parts << Texts::pick("图像堆栈: 第 %1 帧, 共 %2 帧 (Page Up/Page Down 翻帧)",
                              "Stack: plane %1 of %2 (Page Up/Page Down steps)")

@@ -14,9 +14,15 @@ struct PictureFacts {
     QString calibrationProblem;
     int planes = 1;
     int plane = 0;                             // the plane shown, from 0
+    // A file of several pictures: how many, and the one shown in the file's words.
+    int pictures = 1;
+    QString shownName;
     std::optional<FileScale::Setting> applied; // once Set -> Scale from file has been chosen
 
-    bool empty() const { return !calibration && calibrationProblem.isEmpty() && planes <= 1; }
+    bool empty() const
+    {
+        return !calibration && calibrationProblem.isEmpty() && planes <= 1 && pictures <= 1;
+    }
     // The line in the current language.
     QString text() const;
 };

@@ -259,6 +259,8 @@ void frmMain::openImageFile(const QString& file)
     facts.calibrationProblem = loaded.calibrationProblem;
     facts.planes = loaded.planes;
     facts.plane = loaded.plane;
+    facts.pictures = loaded.pictures;
+    facts.shownName = loaded.shownName;
     m_pic->setFacts(facts);
     menuScaleFromFile->setEnabled(facts.calibration.has_value());
     showPictureFacts(facts);

@@ -4,6 +4,7 @@
 // text, not pictures, and no selector byte is needed because every input suits both, so every
 // seed and reproducer, old and new, replays through all of them.
 #include "picture/AvailableMemory.h"
+#include "picture/EmdMetadata.h"
 #include "picture/InstrumentCalibration.h"
 #include "picture/PictureIntake.h"
 
@@ -42,5 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     picture::zeissCalibration(bytes);
     picture::imageJCalibration(bytes, 10.0, 10.0);
     picture::omeCalibration(bytes);
+
+    // EMD: the Velox metadata text and the units of open EMD. HDF5 itself is not fuzzed here
+    // (a buffer never reaches it: EMD opens only from a file on disk).
+    picture::veloxMetadata(bytes);
+    picture::emdUnitExponent(QString::fromUtf8(bytes.left(64)));
     return 0;
 }

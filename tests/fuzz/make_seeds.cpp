@@ -2,6 +2,7 @@
 // files of every version, byte order and data type, the TIFF sample types, codings and
 // instrument tag layouts, and sidecar texts) and the known hostile files into <dir>/reproducers.
 #include "fixtures/DmFiles.h"
+#include "fixtures/EmdFiles.h"
 #include "fixtures/PictureFiles.h"
 #include "fixtures/TiffFiles.h"
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv)
         Fixtures::writePictureFile(seeds, file);
     for (const auto& file : hostile)
         Fixtures::writePictureFile(reproducers, file);
+    // EMD: the Velox metadata texts the fuzz target parses.
+    for (const auto& file : Fixtures::emdMetadataTexts())
+        Fixtures::writePictureFile(seeds, file);
     std::printf("%lld seeds, %lld reproducers in %s\n", static_cast<long long>(accepted.size()),
                 static_cast<long long>(hostile.size()), argv[1]);
     return 0;
