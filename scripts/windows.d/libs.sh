@@ -80,7 +80,8 @@ libs_configure_tesseract() {
 
 libs_configure_hdf5() {
     # MinGW has unistd.h but no sys/wait.h, which H5private.h then includes; nothing of it is
-    # used on Windows. The configure checks that must run on the target run under Wine.
+    # used on Windows. The configure checks that must run on the target run under Wine. Only
+    # ONLY_SHARED_LIBS keeps 1.10 from building its static library as well.
     local shim=$2/mingw-shim
     export PELLISK_TRY_RUN_DIR=$2
     mkdir -p "$shim/sys"
@@ -89,7 +90,7 @@ libs_configure_hdf5() {
         -DCMAKE_INSTALL_PREFIX="$NATIVE_WIN" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_FLAGS="-I$shim" \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows.d/wine-try-run" \
-        -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF -DHDF5_BUILD_TOOLS=OFF \
+        -DBUILD_SHARED_LIBS=ON -DONLY_SHARED_LIBS=ON -DHDF5_BUILD_TOOLS=OFF \
         -DHDF5_BUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DHDF5_BUILD_HL_LIB=OFF \
         -DHDF5_BUILD_CPP_LIB=OFF -DHDF5_BUILD_FORTRAN=OFF -DHDF5_BUILD_JAVA=OFF \
         -DHDF5_ENABLE_Z_LIB_SUPPORT=ON -DHDF5_ENABLE_SZIP_SUPPORT=OFF >/dev/null
