@@ -80,8 +80,8 @@ libs_configure_tesseract() {
 
 libs_configure_hdf5() {
     # MinGW has unistd.h but no sys/wait.h, which H5private.h then includes; nothing of it is
-    # used on Windows. The configure checks that must run on the target run under Wine. Only
-    # ONLY_SHARED_LIBS keeps 1.10 from building its static library as well.
+    # used on Windows. The configure checks that must run on the target run under Wine. HDF5
+    # 1.10 builds its static library as well unless ONLY_SHARED_LIBS is on.
     local shim=$2/mingw-shim
     export PELLISK_TRY_RUN_DIR=$2
     mkdir -p "$shim/sys"
