@@ -86,6 +86,9 @@ libs_configure_hdf5() {
     export PELLISK_TRY_RUN_DIR=$2
     mkdir -p "$shim/sys"
     : >"$shim/sys/wait.h"
+    # Configured again over a build cut short, HDF5 takes an H5Tinit.c left by the last run as
+    # given and then writes two rules for one file, which Ninja refuses: let it make it anew.
+    rm -f "$2/src/H5Tinit.c" "$2/src/shared/H5Tinit.c"
     cmake -G Ninja -S "$1" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$LIBS_TOOLCHAIN" \
         -DCMAKE_INSTALL_PREFIX="$NATIVE_WIN" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_FLAGS="-I$shim" \
