@@ -81,7 +81,8 @@ libs_configure_tesseract() {
 libs_configure_hdf5() {
     # MinGW has unistd.h but no sys/wait.h, which H5private.h then includes; nothing of it is
     # used on Windows. The configure checks that must run on the target run under Wine. HDF5
-    # 1.10 builds its static library as well unless ONLY_SHARED_LIBS is on.
+    # 1.10 builds its static library as well unless ONLY_SHARED_LIBS is on, and puts its package
+    # file where find_package looks only when told (share/cmake/): lib/cmake/hdf5 instead.
     local shim=$2/mingw-shim
     export PELLISK_TRY_RUN_DIR=$2
     mkdir -p "$shim/sys"
@@ -96,7 +97,8 @@ libs_configure_hdf5() {
         -DBUILD_SHARED_LIBS=ON -DONLY_SHARED_LIBS=ON -DHDF5_BUILD_TOOLS=OFF \
         -DHDF5_BUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DHDF5_BUILD_HL_LIB=OFF \
         -DHDF5_BUILD_CPP_LIB=OFF -DHDF5_BUILD_FORTRAN=OFF -DHDF5_BUILD_JAVA=OFF \
-        -DHDF5_ENABLE_Z_LIB_SUPPORT=ON -DHDF5_ENABLE_SZIP_SUPPORT=OFF >/dev/null
+        -DHDF5_ENABLE_Z_LIB_SUPPORT=ON -DHDF5_ENABLE_SZIP_SUPPORT=OFF \
+        -DHDF5_INSTALL_CMAKE_DIR=lib/cmake/hdf5 >/dev/null
 }
 
 libs_build() {
