@@ -1,5 +1,6 @@
-# Installs what the Windows build needs: the MinGW-w64 compilers, Debian's Qt as host tools,
-# Wine to run the result, NSIS for the installer, and a deb-src entry for Qt's sources; for the
+# Installs what the Windows build needs: the MinGW-w64 compilers and MinGW's zlib, Debian's Qt
+# as host tools, Wine to run the result, NSIS for the installer, Tesseract's English data to ship
+# and a deb-src entry for the sources of Qt and the libraries; for the
 # tests, an X server with a window manager, the tools that walk and photograph it, and the
 # Chinese locale that Wine takes its code page from.
 # Sourced by scripts/windows.
@@ -7,6 +8,7 @@
 windows_deps() {
     "$ROOT/scripts/install-deps"
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                    libz-mingw-w64-dev tesseract-ocr-eng
                     wine64 nsis zip unzip dpkg-dev xvfb xauth qt6-translations-l10n
                     openbox xdotool xclip x11-utils imagemagick python3 locales fonts-wqy-microhei)
     local missing=() p sudo=""

@@ -1,10 +1,12 @@
-# Steps 2 and 3: pellisk.exe and the tests against Qt for Windows, then the portable folder,
-# its zip and the installer in build/windows/. Sourced by scripts/windows; expects ROOT, OUT,
-# QT_WIN, JOBS and the helper `say`.
+# Steps 2 and 3: pellisk.exe and the tests against Qt and the libraries for Windows, then the
+# portable folder, its zip and the installer in build/windows/. Sourced by scripts/windows;
+# expects ROOT, OUT, QT_WIN, NATIVE_WIN, JOBS and the helper `say`.
 
 MINGW_GCC_DLLS=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
 MINGW_SYS_DLLS=/usr/x86_64-w64-mingw32/lib
 QT_TRANSLATIONS=/usr/share/qt6/translations
+# Tesseract's English data, which the scale-bar reader looks for in tessdata beside the program.
+TESSDATA_ENG=/usr/share/tesseract-ocr/5/tessdata/eng.traineddata
 
 pellisk_version() {
     sed -n 's/^project(Pellisk VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"
@@ -17,7 +19,7 @@ pellisk_build() {
     cmake -G Ninja -S "$ROOT" -B "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$QT_WIN/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DPELLISK_BUILD_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=Release -DPELLISK_BUILD_BENCH=OFF -DPELLISK_WINDOWS_LIBS="$NATIVE_WIN" \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows.d/wine-run" >/dev/null
     cmake --build "$build" -j "$JOBS"
     # The tests find Qt's Chinese catalogue as the zip does, through a qt.conf beside them.
@@ -34,6 +36,11 @@ pellisk_stage() {
     cp "$QT_WIN"/bin/Qt6{Core,Gui,Widgets}.dll "$stage/"
     cp "$MINGW_GCC_DLLS"/{libstdc++-6,libgcc_s_seh-1}.dll "$MINGW_SYS_DLLS/libwinpthread-1.dll" \
         "$stage/"
+    # OpenCV's core and imgproc, Leptonica, Tesseract and HDF5 (the only DLLs libs_build
+    # installs), and MinGW's zlib, which HDF5 and the TIFF reader import.
+    cp "$NATIVE_WIN"/bin/*.dll "$MINGW_SYS_DLLS/zlib1.dll" "$stage/"
+    mkdir -p "$stage/tessdata"
+    cp "$TESSDATA_ENG" "$stage/tessdata/"
     cp "$QT_WIN/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$QT_WIN/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     # JPEG, TIFF and WebP (PNG and BMP are built into Qt): the formats the program opens, and

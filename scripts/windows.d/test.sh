@@ -238,8 +238,8 @@ wine_installer() {
     "$WINE_RUN" "$setup" /S || { echo "the installer failed" >&2; return 1; }
     wine_wait
     local f
-    for f in pellisk.exe uninstall.exe qt.conf Qt6Core.dll platforms/qwindows.dll \
-        translations/qtbase_zh_CN.qm; do
+    for f in pellisk.exe uninstall.exe qt.conf Qt6Core.dll platforms/qwindows.dll zlib1.dll \
+        translations/qtbase_zh_CN.qm tessdata/eng.traineddata; do
         [ -f "$(wine_installed)/$f" ] || { echo "not installed: $f" >&2; return 1; }
     done
     [ -f "$PELLISK_WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pellisk.lnk" ] ||
