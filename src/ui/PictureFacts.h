@@ -15,7 +15,7 @@ struct PictureFacts {
     picture::CalibrationProblem calibrationProblem;
     QList<picture::CalibrationDisagreement> disagreements; // the file's two scales differ
     int planes = 1;
-    int plane = 0;                             // the plane shown, from 0
+    int plane = 0; // the plane shown, from 0
     // A file of several pictures: how many, and the one shown in the file's words.
     int pictures = 1;
     QString shownName;
