@@ -40,8 +40,9 @@ LoadedPicture loadBytes(QByteArray bytes)
 
 const char* typeName(SampleType type)
 {
-    static const char* names[] = {"uint8",  "int8",  "uint16",  "int16",
-                                  "uint32", "int32", "float32", "float64"};
+    static const char* names[] = {"uint8", "int8",    "uint16",  "int16",  "uint32",
+                                  "int32", "float16", "float32", "float64"};
+    static_assert(std::size(names) == int(SampleType::Float64) + 1);
     return names[int(type)];
 }
 
