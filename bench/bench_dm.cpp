@@ -5,6 +5,7 @@
 // Prints both medians and their ratio for each; the exit status is 1 when opening any of them
 // takes more than 1.2 times the bare work, or when a picture opened is not the one in the file.
 
+#include "BenchTiming.h"
 #include "fixtures/DmFiles.h"
 #include "fixtures/MrcFiles.h"
 #include "fixtures/SerFiles.h"
@@ -25,41 +26,12 @@
 
 namespace {
 
+using BenchTiming::timed;
+using BenchTiming::Timing;
+
 constexpr int kSide = 4096;
 constexpr int kRounds = 7;
 constexpr double kAllowedRatio = 1.2;
-
-// Processor time in ms: on a machine shared with other work, the wall clock also counts the
-// others' turns.
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct Timing {
-    std::vector<double> cpu, wall;
-    void add(double c, double w)
-    {
-        cpu.push_back(c);
-        wall.push_back(w);
-    }
-    static double median(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-};
-
-template <typename F> void timed(Timing& timing, F&& work)
-{
-    QElapsedTimer wall;
-    wall.start();
-    const double start = cpuMs();
-    work();
-    timing.add(cpuMs() - start, double(wall.nsecsElapsed()) / 1e6);
-}
 
 // Opens the file `bytes` (written to `path`), whose little-endian float32 samples start at
 // `dataAt`, against the bare work; false when it fails or is too slow.

@@ -4,6 +4,7 @@
 // Prints both medians and their ratio; the exit status is 1 when opening takes more than 1.2
 // times the bare work, or when the picture opened is not the one in the file.
 
+#include "BenchTiming.h"
 #include "fixtures/EmdFiles.h"
 #include "picture/DisplayRange.h"
 #include "picture/PictureFile.h"
@@ -20,37 +21,12 @@
 
 namespace {
 
+using BenchTiming::timed;
+using BenchTiming::Timing;
+
 constexpr int kSide = 4096;
 constexpr int kRounds = 7;
 constexpr double kAllowedRatio = 1.2;
-
-// Processor time in ms: on a machine shared with other work, the wall clock also counts the
-// others' turns.
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct Timing {
-    std::vector<double> cpu, wall;
-    static double median(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-};
-
-template <typename F> void timed(Timing& timing, F&& work)
-{
-    QElapsedTimer wall;
-    wall.start();
-    const double start = cpuMs();
-    work();
-    timing.cpu.push_back(cpuMs() - start);
-    timing.wall.push_back(double(wall.nsecsElapsed()) / 1e6);
-}
 
 // The bare work: the whole dataset read by HDF5 into memory, then stretched.
 QImage readAndStretch(const QString& path, const char* dataset)

@@ -5,6 +5,7 @@
 // With --write DIR it only writes the pictures and their truth (for the comparison with
 // another program, tools/imagej-compare.sh).
 
+#include "BenchTiming.h"
 #include "analysis/Particles.h"
 #include "fixtures/SyntheticMicrographs.h"
 #include "picture/PictureFile.h"
@@ -21,8 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <numbers>
 
 namespace {
+
+using BenchTiming::cpuMs;
 
 QString extensionOf(const Fixtures::Micrograph& m) { return m.recipe.format; }
 
@@ -53,19 +57,36 @@ void writeTruth(const QString& picturePath, const Fixtures::Micrograph& m)
             << ' ' << int(p.touching) << ' ' << int(p.cut) << ' ' << int(p.nearEdge) << '\n';
 }
 
-// The processor time this process has used: on a machine shared with other work, the figure
-// the wall clock would give if the work had the processor to itself.
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 void fail(const char* what)
 {
     std::fprintf(stderr, "bench_particles: %s\n", what);
     std::exit(1);
+}
+
+// PELLISK_PARTICLES_DEBUG: a 64-pixel corner (CX, CY) of the picture, enlarged, with the true
+// outlines (green, touching ones cyan) and the found ones (red, left out yellow).
+void writeOverlay(const QImage& picture, const Fixtures::Micrograph& m,
+                  const analysis::FindResult& result, int index)
+{
+    QImage view = picture.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&view);
+    for (const Fixtures::TrueParticle& t : m.truth) {
+        painter.setPen(QPen(t.touching ? Qt::cyan : Qt::green, 0));
+        painter.save();
+        painter.translate(t.centre);
+        painter.rotate(t.angle * 180 / std::numbers::pi);
+        painter.drawEllipse(QPointF(), t.a, t.b);
+        painter.restore();
+    }
+    for (const analysis::FoundParticle& p : result.particles) {
+        painter.setPen(QPen(p.leftOut == analysis::LeftOut::No ? Qt::red : Qt::yellow, 0));
+        painter.drawPolygon(p.outline);
+        painter.drawLine(p.sizeLine);
+    }
+    painter.end();
+    view.copy(qEnvironmentVariableIntValue("CX"), qEnvironmentVariableIntValue("CY"), 64, 64)
+        .scaled(512, 512)
+        .save(QStringLiteral("/tmp/particles_debug_%1.png").arg(index));
 }
 
 } // namespace
@@ -119,55 +140,8 @@ int main(int argc, char** argv)
                 if (p.leftOut == analysis::LeftOut::No)
                     found.push_back({p.centroid, p.sizePx});
             const Fixtures::ParticleScore score = Fixtures::scoreParticles(m.truth, found);
-            if (qEnvironmentVariableIsSet("PDBG") && index == 1)
-                for (const Fixtures::TrueParticle& t : m.truth) {
-                    if (!t.touching || t.cut || t.nearEdge)
-                        continue;
-                    bool hit = false;
-                    for (const Fixtures::FoundSize& f : found)
-                        hit = hit || t.contains(f.centroid, 1);
-                    if (!hit)
-                        std::printf("missed %g,%g a %g b %g\n", t.centre.x(), t.centre.y(), t.a,
-                                    t.b);
-                }
-            if (qEnvironmentVariableIsSet("PDBG"))
-                for (const Fixtures::FoundSize& f : found) {
-                    bool hit = false;
-                    for (const Fixtures::TrueParticle& t : m.truth)
-                        hit = hit || t.contains(f.centroid, 1);
-                    if (!hit)
-                        std::printf("spurious %d: %g,%g size %g\n", index, f.centroid.x(),
-                                    f.centroid.y(), f.size);
-                }
-            if (qEnvironmentVariableIsSet("PDBG") && index == 1)
-                for (const analysis::FoundParticle& p : result.particles)
-                    if (p.centroid.x() > 60 && p.centroid.x() < 95 && p.centroid.y() > 100 &&
-                        p.centroid.y() < 125)
-                        std::printf("found %g,%g area %g size %g left %d\n", p.centroid.x(),
-                                    p.centroid.y(), p.areaPx, p.sizePx, int(p.leftOut));
-            if (qEnvironmentVariableIsSet("PELLISK_PARTICLES_DEBUG")) {
-                QImage view = loaded.image.convertToFormat(QImage::Format_RGB32);
-                QPainter painter(&view);
-                for (const Fixtures::TrueParticle& t : m.truth) {
-                    painter.setPen(QPen(t.touching ? Qt::cyan : Qt::green, 0));
-                    painter.save();
-                    painter.translate(t.centre);
-                    painter.rotate(t.angle * 180 / M_PI);
-                    painter.drawEllipse(QPointF(), t.a, t.b);
-                    painter.restore();
-                }
-                for (const analysis::FoundParticle& p : result.particles) {
-                    painter.setPen(
-                        QPen(p.leftOut == analysis::LeftOut::No ? Qt::red : Qt::yellow, 0));
-                    painter.drawPolygon(p.outline);
-                    painter.drawLine(p.sizeLine);
-                }
-                painter.end();
-                view.copy(qEnvironmentVariableIntValue("CX"), qEnvironmentVariableIntValue("CY"),
-                          64, 64)
-                    .scaled(512, 512)
-                    .save(QStringLiteral("/tmp/particles_debug_%1.png").arg(index - 1));
-            }
+            if (qEnvironmentVariableIsSet("PELLISK_PARTICLES_DEBUG"))
+                writeOverlay(loaded.image, m, result, index - 1);
             // The work happened: particles were found, about as many as there are.
             if (result.recordedCount() < score.trueCount / 2)
                 fail("far too few particles found");

@@ -5,6 +5,7 @@
 // after it, in processor and wall time; the exit status is 1 when the bar is not found where it
 // was drawn, its label is misread, or the median takes more than 300 ms.
 
+#include "BenchTiming.h"
 #include "analysis/ScaleBar.h"
 #include "fixtures/ScaleBarPictures.h"
 
@@ -18,17 +19,10 @@
 
 namespace {
 
+using BenchTiming::cpuMs;
+
 constexpr int kRounds = 7;
 constexpr double kAllowedMs = 300;
-
-// Processor time in ms: on a machine shared with other work, the wall clock also counts the
-// others' turns.
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 double median(std::vector<double> v)
 {

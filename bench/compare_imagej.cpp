@@ -15,6 +15,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
@@ -71,8 +72,8 @@ std::vector<Fixtures::FoundSize> readImageJ(const QString& path)
         const QStringList f = in.readLine().split(QLatin1Char(','));
         if (f.size() <= std::max({area, x, y}))
             continue;
-        found.push_back(
-            {QPointF(f[x].toDouble(), f[y].toDouble()), 2 * std::sqrt(f[area].toDouble() / M_PI)});
+        found.push_back({QPointF(f[x].toDouble(), f[y].toDouble()),
+                         2 * std::sqrt(f[area].toDouble() / std::numbers::pi)});
     }
     return found;
 }

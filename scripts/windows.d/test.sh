@@ -132,12 +132,15 @@ wine_portable() {
     wine_await_window 'Vaskelin' || { echo "Pellisk's window did not come up" >&2; kill "$app"; return 1; }
     read -r x y < <(wine_await_picture)
     "$IMIMPORT" -window root "$OUT/shots/portable-picture.png"
+    local found=0
+    if [ "$x" -ge 0 ]; then wine_walk_found || found=1; fi
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     wine_wait
     rm -f "$PELLISK_WINEPREFIX/dosdevices/e:"
     [ "$x" -ge 0 ] || { echo "the picture does not show" >&2; return 1; }
     echo "    the picture opened from the stick shows at $x,$y"
+    [ "$found" = 0 ] || { echo "the scale bar and the particles were not found from the stick" >&2; return 1; }
 }
 
 # ---- the installer as a user meets it ----------------------------------------------------

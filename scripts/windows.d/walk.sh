@@ -145,3 +145,43 @@ wine_walk() {
     walk_shot "measured-en"
     walk_report en 'View reports' "$frame" || return 1
 }
+
+# The picture opened from the stick, calibrated and measured by the program itself: Set, Find
+# scale bar (the label read by Tesseract with the data beside the program), OK in the scale
+# dialog it fills in, then Measure, Find particles and OK. The exported report must count the
+# walk's fourteen particles, in nanometres.
+wine_walk_found() {
+    local frame
+    frame=$(walk_window 'Vaskelin') || return 1
+    walk_pause 1
+    walk_keys "$frame" alt+t
+    walk_pause
+    xdotool key b
+    walk_window '设置标尺|Set scale' >/dev/null ||
+        { echo "Find scale bar did not open the scale dialog" >&2; return 1; }
+    walk_pause 1
+    walk_shot "scalebar-found"
+    xdotool key Return
+    walk_pause
+    walk_keys "$frame" alt+m
+    walk_pause
+    xdotool key f
+    walk_window '查找颗粒|Find particles' >/dev/null ||
+        { echo "Find particles did not open its dialog" >&2; return 1; }
+    # The preview is worked out in the background; OK waits for it.
+    walk_pause 4
+    walk_shot "find-particles"
+    xdotool key Return
+    walk_pause 1.5
+    walk_shot "particles-found"
+    walk_report found '查看报告' "$frame" || return 1
+    local saved="$PELLISK_WINEPREFIX/drive_c/users/Public/测量 数据/report-found.txt"
+    grep -qP '^Total\t14\r?$' "$saved" ||
+        { echo "the report of the found particles does not count 14:" >&2; cat "$saved" >&2; return 1; }
+    # The largest disc, 68 by 61 px, is 32 nm across at the bar's 0.5 nm a pixel.
+    local largest
+    largest=$(tr -d '\r' <"$saved" | sed -n 's|^Max\./nm\t||p')
+    awk -v v="$largest" 'BEGIN { exit !(v + 0 > 29 && v + 0 < 35) }' ||
+        { echo "the largest found particle is not about 32 nm: '$largest'" >&2; return 1; }
+    echo "    found by the program: 14 particles, the largest $largest nm"
+}

@@ -16,9 +16,9 @@ namespace analysis {
 
 namespace {
 
-// Digits, the point and the letters of the units. Not "p": the reader takes a printed µ for a p
-// as often as not, and a picometre bar is far rarer than a micrometre one.
-constexpr char kLabelCharacters[] = "0123456789.,nmuµμÅ";
+// Digits, the point and the letters of the units. The reader takes a printed µ for a p as often
+// as not: the scale-bar finder tells them apart by their shapes.
+constexpr char kLabelCharacters[] = "0123456789.,nmpuµμÅA";
 
 struct SharedReader {
     std::mutex lock;

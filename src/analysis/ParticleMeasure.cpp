@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -101,7 +102,7 @@ QLineF sizeLine(const QPolygonF& outline, QPointF centroid, double area, double 
 {
     switch (measure) {
     case SizeMeasure::EquivalentCircle: {
-        const double half = std::sqrt(area / M_PI);
+        const double half = std::sqrt(area / std::numbers::pi);
         const QPointF d(half * std::cos(axisAngle), half * std::sin(axisAngle));
         return QLineF(centroid - d, centroid + d);
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -91,7 +92,7 @@ int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
     double deepest = 0;
     cv::minMaxLoc(distance, nullptr, &deepest);
     // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
-    if (area < 1.15 * M_PI * deepest * deepest)
+    if (area < 1.15 * std::numbers::pi * deepest * deepest)
         return 0;
     // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
     // is not a real one.
@@ -157,7 +158,7 @@ void sortForReading(std::vector<FoundParticle>& particles)
         return;
     std::vector<double> sizes;
     for (const FoundParticle& p : particles)
-        sizes.push_back(2 * std::sqrt(p.areaPx / M_PI));
+        sizes.push_back(2 * std::sqrt(p.areaPx / std::numbers::pi));
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     const double rowHeight = std::max(1.0, sizes[sizes.size() / 2] / 2);
     std::sort(particles.begin(), particles.end(),

@@ -428,26 +428,58 @@ QImage labelPicture(const cv::Mat& g, const Bar& bar, const QRect& box, double h
     return out;
 }
 
-// A µ that the reader dropped or took for another letter: of the unit letters only µ reaches
-// below the line the digits stand on.
-bool hasDescender(const TextLine& line)
+// Whether a mark reaches below the line the digits stand on, as µ and p do and the other
+// letters of a unit do not. The line's first mark is a digit.
+bool descends(const TextLine& line, const QRect& mark)
 {
-    const QRect& first = line.glyphs.front(); // a digit
+    const QRect& first = line.glyphs.front();
     const int below = std::max(2, first.height() / 6);
-    return std::any_of(line.glyphs.begin() + 1, line.glyphs.end(), [&](const QRect& g) {
-        return g.bottom() >= first.bottom() + below && g.top() < first.bottom();
-    });
+    return mark.bottom() >= first.bottom() + below && mark.top() < first.bottom();
 }
 
-std::optional<LabelLength> lengthOf(QString text, const TextLine& line)
+bool hasDescender(const TextLine& line)
 {
-    if (auto length = parseLabel(text))
-        return length;
-    static const QRegularExpression lostMicro(QStringLiteral("^([0-9.,]+)\\s*[pu]?m$"));
-    const QRegularExpressionMatch m = lostMicro.match(text.simplified());
-    if (m.hasMatch() && hasDescender(line))
-        return parseLabel(m.captured(1) + QStringLiteral(" \u00B5m"));
-    return std::nullopt;
+    return std::any_of(line.glyphs.begin() + 1, line.glyphs.end(),
+                       [&](const QRect& g) { return descends(line, g); });
+}
+
+// Whether a mark of the bar's colour encloses some background, as the bowl of a p does; a µ
+// is open at the top.
+bool enclosesBackground(const cv::Mat& g, const Bar& bar, const QRect& mark)
+{
+    // Faint ink counts: at small sizes the bowl joins the stem in a half-covered pixel, where
+    // a µ's open top is a whole counter wide.
+    constexpr double kFaintInk = 0.3;
+    cv::Mat open(mark.height() + 2, mark.width() + 2, CV_8UC1, cv::Scalar(255));
+    for (int y = 0; y < mark.height(); ++y) {
+        const uchar* from = g.ptr<uchar>(mark.y() + y) + mark.x();
+        uchar* to = open.ptr<uchar>(y + 1) + 1;
+        for (int x = 0; x < mark.width(); ++x)
+            to[x] = bar.cover(from[x]) > kFaintInk ? 0 : 255;
+    }
+    cv::floodFill(open, cv::Point(0, 0), cv::Scalar(0), nullptr, cv::Scalar(), cv::Scalar(), 4);
+    return cv::countNonZero(open) >= 2;
+}
+
+// The reader takes µ and p for each other, and drops a µ now and then. Where the reading ends
+// in a metre, the mark before the final m decides: a p descends and closes a bowl, a µ
+// descends and stays open, a u does neither.
+std::optional<LabelLength> lengthOf(const QString& text, const TextLine& line, const cv::Mat& g,
+                                    const Bar& bar)
+{
+    static const QRegularExpression metres(QStringLiteral("^([0-9.,]+)\\s*([pu\u00B5\u03BC]?)m$"));
+    const QRegularExpressionMatch m = metres.match(text.simplified());
+    if (!m.hasMatch())
+        return parseLabel(text);
+    const QString number = m.captured(1), prefix = m.captured(2);
+    const int marks = int(line.glyphs.size());
+    const QRect beforeM = marks >= 3 ? line.glyphs[size_t(marks - 2)] : QRect();
+    if (!beforeM.isEmpty() && descends(line, beforeM) && enclosesBackground(g, bar, beforeM))
+        return parseLabel(number + QStringLiteral(" pm"));
+    // A p without its bowl, or a µ dropped: only a descender tells that a prefix was there.
+    if ((prefix.isEmpty() || prefix == QLatin1String("p")) && !hasDescender(line))
+        return std::nullopt;
+    return parseLabel(number + QStringLiteral(" \u00B5m"));
 }
 
 // Reads the nearest lines until one gives a length, each at two sizes; a bar whose label
@@ -458,7 +490,7 @@ void readLabel(const cv::Mat& g, const Bar& bar, const std::vector<TextLine>& li
     for (size_t i = 0; i < lines.size() && i < 3; ++i)
         for (double height : {20.0, 32.0}) {
             const QString text = readLine(labelPicture(g, bar, lines[i].box, height));
-            if (const auto length = lengthOf(text, lines[i])) {
+            if (const auto length = lengthOf(text, lines[i], g, bar)) {
                 out.labelBox = lines[i].box;
                 out.labelText = text;
                 out.label = length;

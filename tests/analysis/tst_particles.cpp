@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 using namespace analysis;
@@ -380,8 +381,8 @@ void tst_Particles::sizeLines()
     if (SizeMeasure(measure) == SizeMeasure::EquivalentCircle) {
         // Through the centroid, along the long axis (30 degrees below the x axis on screen).
         QVERIFY(QLineF(p.sizeLine.center(), p.centroid).length() < 1e-6);
-        const double angle =
-            std::fmod(std::atan2(p.sizeLine.dy(), p.sizeLine.dx()) * 180 / M_PI + 360, 180);
+        const double angle = std::fmod(
+            std::atan2(p.sizeLine.dy(), p.sizeLine.dx()) * 180 / std::numbers::pi + 360, 180);
         QVERIFY2(std::abs(angle - 30) < 2, qPrintable(QString::number(angle)));
     } else {
         // Between points of the outline.

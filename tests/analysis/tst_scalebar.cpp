@@ -48,7 +48,7 @@ struct LabelTruth {
 const LabelTruth kLabels[] = {
     {"500 nm", 500, -9},    {"2 \u00B5m", 2, -6},     {"2 \u03BCm", 2, -6}, {"1 um", 1, -6},
     {"100nm", 100, -9},     {"0.5 \u00B5m", 0.5, -6}, {"1 mm", 1, -3},      {"200 nm", 200, -9},
-    {"50 \u00B5m", 50, -6}, {"20 nm", 20, -9},
+    {"50 \u00B5m", 50, -6}, {"20 nm", 20, -9},        {"500 pm", 500, -12}, {"5 \u00C5", 5, -10},
 };
 
 const char* const kFonts[] = {"DejaVu Sans",    "Nimbus Sans",         "DejaVu Serif",
@@ -112,7 +112,9 @@ void tst_ScaleBar::barsOfEveryStyle_data()
     for (int i = 0; i < 72; ++i) {
         BarPicture s;
         s.seed = unsigned(i + 1);
-        const LabelTruth& truth = kLabels[i % std::size(kLabels)];
+        // Each label in turn, shifted every round so that it meets every font.
+        const int rounds = i / int(std::size(kLabels));
+        const LabelTruth& truth = kLabels[(i + rounds) % std::size(kLabels)];
         s.label = QString::fromUtf8(truth.text);
         s.font = QString::fromLatin1(kFonts[i % std::size(kFonts)]);
         s.fontPixels = sizes[i % std::size(sizes)];

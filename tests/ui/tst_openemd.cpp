@@ -1,10 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/Module1.h"
-#include "core/NumberText.h"
 #include "fixtures/EmdFiles.h"
-#include "platform/ListView.h"
 #include "surface/PictureSurface.h"
-#include "ui/frmCounting.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
 
@@ -16,8 +13,9 @@
 
 using namespace Module1;
 
-// EMD files through File > Open and Set > Scale from file, as a user goes: the picture shown,
-// the line under the workspace, the scale, and the load message for files that are not EMD.
+// EMD files through File > Open, as a user goes: the picture shown, the line under the
+// workspace, whether the file offers its scale, and the load message for files that are not
+// EMD. What a drag records with the file's scale is tested beside the other files' scales.
 class tst_OpenEmd : public QObject {
     Q_OBJECT
   private slots:
@@ -26,8 +24,6 @@ class tst_OpenEmd : public QObject {
     void emdFilesShowTheirPicture();
     void refusedFilesGiveTheLoadMessage_data();
     void refusedFilesGiveTheLoadMessage();
-    void dragRecordsPixelsTimesTheFilesPixelSize_data();
-    void dragRecordsPixelsTimesTheFilesPixelSize();
     void theLineUnderTheWorkspaceNamesThePictureShown();
 
   private:
@@ -105,57 +101,6 @@ void tst_OpenEmd::refusedFilesGiveTheLoadMessage()
     QCOMPARE(run.seams.messages[0].icon, platform::MessageIcon::Critical);
     QVERIFY(!run.frame->picWindow());
     QVERIFY(run.frame->menuOpen->isEnabled());
-}
-
-void tst_OpenEmd::dragRecordsPixelsTimesTheFilesPixelSize_data()
-{
-    using namespace Fixtures;
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<double>("pixelSize"); // in the unit below
-    QTest::addColumn<QString>("unit");
-    // Pictures large enough for a drag a row, clear of the labels before it.
-    const auto velox = [this](const QString& name, const QByteArray& metadata) {
-        return write(
-            {name, name + ".emd", veloxBytes({{"0a", EmdType::UInt16, 240, 560, 1, metadata}})});
-    };
-    const auto open = [this](const QString& name, double step, const QString& units) {
-        return write(
-            {name, name + ".emd", openEmdBytes({EmdType::Float32, 240, 560, 1, step, units})});
-    };
-    QTest::newRow("Velox, metres")
-        << velox("m", veloxMetadataJson("1.234e-10", "1.234e-10")) << 0.1234 << "nm";
-    QTest::newRow("Velox, nm") << velox("nm", veloxMetadataJson("2.615", "2.615", "nm")) << 2.615
-                               << "nm";
-    QTest::newRow("Velox, µm") << velox("um", veloxMetadataJson("0.0456", "0.0456", "µm")) << 0.0456
-                               << "um";
-    QTest::newRow("open EMD, n_m") << open("open-nm", 0.25, "n_m") << 0.25 << "nm";
-    QTest::newRow("open EMD, Å") << open("open-a", 1.5, QStringLiteral("Å")) << 0.15 << "nm";
-    QTest::newRow("open EMD, [u_m]") << open("open-um", 0.002, "[u_m]") << 2.0 << "nm";
-}
-
-void tst_OpenEmd::dragRecordsPixelsTimesTheFilesPixelSize()
-{
-    QFETCH(QString, path);
-    QFETCH(double, pixelSize);
-    QFETCH(QString, unit);
-    RunUnderTest run;
-    frmMain* frame = run.frame;
-    run.seams.openAnswers << path;
-    frame->menuOpen->trigger();
-    QVERIFY(frame->picWindow());
-    QVERIFY(frame->menuScaleFromFile->isEnabled());
-    frame->menuScaleFromFile->trigger();
-    QCOMPARE(strMode, QString(kModeMeasure));
-    QCOMPARE(strRulerUnit, unit);
-    platform::ListView* records = frame->counting()->lstview;
-    int row = 0;
-    for (int n : {1, 2, 7, 15, 37, 64, 101, 200}) {
-        const int y = 10 + 20 * row++;
-        const int before = records->count();
-        TestSupport::leftDrag(frame->picWindow()->pic, QPoint(10, y), QPoint(10 + n, y));
-        QCOMPARE(records->count(), before + 1);
-        QCOMPARE(records->subItem(before + 1, 1), NumberText::fixed2(float(n * pixelSize)));
-    }
 }
 
 void tst_OpenEmd::theLineUnderTheWorkspaceNamesThePictureShown()

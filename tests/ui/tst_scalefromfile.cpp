@@ -2,6 +2,9 @@
 #include "core/Module1.h"
 #include "core/NumberText.h"
 #include "fixtures/DmFiles.h"
+#include "fixtures/EmdFiles.h"
+#include "fixtures/MrcFiles.h"
+#include "fixtures/SerFiles.h"
 #include "fixtures/TiffFiles.h"
 #include "platform/ListView.h"
 #include "surface/PictureSurface.h"
@@ -58,6 +61,39 @@ QByteArray dmWith(double scale, const QString& unit, int version = 4)
     Fixtures::DmPicture p = Fixtures::dmPicture(7, kWidth, kHeight); // float32
     p.calibration = Fixtures::DmCalibration{scale, scale, unit, unit};
     return Fixtures::dmBytes({Fixtures::dmThumbnail(), p}, version, true);
+}
+
+QByteArray mrcWith(float angstrom, bool little = true)
+{
+    Fixtures::MrcSpec s;
+    s.width = kWidth;
+    s.height = kHeight;
+    s.cellX = kWidth * angstrom;
+    s.cellY = kHeight * angstrom;
+    s.littleEndian = little;
+    return Fixtures::mrcBytes(s);
+}
+
+QByteArray serWith(double metres, int version = 0x0210)
+{
+    Fixtures::SerSpec s;
+    s.width = kWidth;
+    s.height = kHeight;
+    s.deltaX = s.deltaY = metres;
+    s.version = version;
+    return Fixtures::serBytes(s);
+}
+
+QByteArray veloxWith(const QByteArray& metadata)
+{
+    using namespace Fixtures;
+    return veloxBytes({{"0a", EmdType::UInt16, kWidth, kHeight, 1, metadata}});
+}
+
+QByteArray openEmdWith(double step, const QString& units)
+{
+    using namespace Fixtures;
+    return openEmdBytes({EmdType::Float32, kWidth, kHeight, 1, step, units});
 }
 
 void zoomTo(frmMain* frame, float zoom)
@@ -148,6 +184,28 @@ void tst_ScaleFromFile::dragRecordsPixelsTimesTheFilesPixelSize_data()
     QTest::newRow("DM4, um") << write("um.dm4", dmWith(0.2345, QStringLiteral("\u00B5m"))) << 0.2345
                              << "um";
     QTest::newRow("DM4, mm") << write("mm.dm4", dmWith(0.0213, "mm")) << 0.0213 << "mm";
+    QTest::newRow("Velox, metres")
+        << write("m.emd", veloxWith(veloxMetadataJson("1.234e-10", "1.234e-10"))) << 0.1234 << "nm";
+    QTest::newRow("Velox, nm") << write("nm.emd",
+                                        veloxWith(veloxMetadataJson("2.615", "2.615", "nm")))
+                               << 2.615 << "nm";
+    QTest::newRow("Velox, µm") << write("um.emd",
+                                        veloxWith(veloxMetadataJson("0.0456", "0.0456", "µm")))
+                               << 0.0456 << "um";
+    QTest::newRow("open EMD, n_m")
+        << write("open-nm.emd", openEmdWith(0.25, "n_m")) << 0.25 << "nm";
+    QTest::newRow("open EMD, Å") << write("open-a.emd", openEmdWith(1.5, QStringLiteral("Å")))
+                                 << 0.15 << "nm";
+    QTest::newRow("open EMD, [u_m]")
+        << write("open-um.emd", openEmdWith(0.002, "[u_m]")) << 2.0 << "nm";
+    QTest::newRow("MRC, 2.5 Å") << write("a.mrc", mrcWith(2.5f)) << 0.25 << "nm";
+    QTest::newRow("MRC big-endian, 12.34 Å")
+        << write("b.mrc", mrcWith(12.34f, false)) << 1.234 << "nm";
+    QTest::newRow("MRC, 0.5 Å") << write("c.mrc", mrcWith(0.5f)) << 0.05 << "nm";
+    QTest::newRow("SER, 2.615 nm") << write("d_1.ser", serWith(2.615e-9)) << 2.615 << "nm";
+    QTest::newRow("SER 0x220, 0.48828125 µm")
+        << write("e_1.ser", serWith(4.8828125e-7, 0x0220)) << 0.48828125 << "um";
+    QTest::newRow("SER, 35.5 pm") << write("f_1.ser", serWith(35.5e-12)) << 0.0355 << "nm";
 }
 
 void tst_ScaleFromFile::dragRecordsPixelsTimesTheFilesPixelSize()
@@ -221,6 +279,10 @@ void tst_ScaleFromFile::onlyALengthCalibrationEnablesTheCommand_data()
     QTest::newRow("FEI, square within 0.1 %")
         << write("fei-square.tif", tiffWith({asciiTag(34682, feiText("2.6e-009", "2.6013e-009"))}))
         << true;
+    QTest::newRow("MRC with a cell of zero") << write("zero.mrc", mrcWith(0)) << false;
+    QTest::newRow("MRC with a cell equal to its sizes") << write("one.mrc", mrcWith(1)) << false;
+    QTest::newRow("SER without a calibration") << write("none_1.ser", serWith(0)) << false;
+    QTest::newRow("SER of 2 m a pixel") << write("huge_1.ser", serWith(2)) << false;
 }
 
 void tst_ScaleFromFile::onlyALengthCalibrationEnablesTheCommand()
