@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <queue>
 #include <vector>
@@ -145,6 +146,151 @@ int splitBlob(const cv::Mat& mask, const cv::Mat& distance, float depth, cv::Mat
         pushNeighbours(x, y);
     }
     return mergeShallowNecks(labels, distance, markers, depth);
+}
+
+namespace {
+
+// A notch counts when it is this deep, in pixels and as a share of the blob's largest distance
+// to the background; the chord cut between two notches is at most this many times their
+// depths together; a piece cut off fills at most this many times the largest circle it holds.
+constexpr double kShallowestNotch = 0.8;
+constexpr double kNotchShare = 0.1;
+constexpr double kLongestChord = 3.0;
+constexpr double kRoundest = 1.6;
+
+struct Notch {
+    cv::Point at;
+    int index; // along the outline
+    double depth;
+};
+
+// The notches of a piece's outline deeper than `least`, from its convex hull's defects.
+std::vector<Notch> notchesOf(const std::vector<cv::Point>& outline, double least)
+{
+    std::vector<Notch> notches;
+    if (outline.size() < 8)
+        return notches;
+    std::vector<int> hull;
+    std::vector<cv::Vec4i> defects;
+    try {
+        cv::convexHull(outline, hull, false, false);
+        if (hull.size() < 3)
+            return notches;
+        cv::convexityDefects(outline, hull, defects);
+    } catch (const cv::Exception&) {
+        return notches; // an outline that crosses itself: no notches to trust
+    }
+    for (const cv::Vec4i& d : defects)
+        if (d[3] / 256.0 >= least)
+            notches.push_back({outline[size_t(d[2])], d[2], d[3] / 256.0});
+    return notches;
+}
+
+bool chordInside(const cv::Mat& mask, cv::Point a, cv::Point b)
+{
+    cv::LineIterator it(mask, a, b, 8);
+    for (int i = 0; i < it.count; ++i, ++it)
+        if (!**it)
+            return false;
+    return true;
+}
+
+// Cuts `piece` (CV_8U) along the best chord between two of its notches; false when no chord
+// qualifies. A chord qualifies when it runs inside the piece, is short against the notches'
+// depths, and leaves two pieces of particle size on either side.
+bool cutAtNotches(cv::Mat& piece, double least, int smallestArea)
+{
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(piece, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (contours.size() != 1)
+        return false;
+    const std::vector<cv::Point>& outline = contours.front();
+    const std::vector<Notch> notches = notchesOf(outline, least);
+    const int n = int(outline.size());
+    double bestScore = INFINITY;
+    std::pair<cv::Point, cv::Point> best;
+    for (size_t i = 0; i < notches.size(); ++i)
+        for (size_t j = i + 1; j < notches.size(); ++j) {
+            const Notch &a = notches[i], &b = notches[j];
+            const double chord = cv::norm(a.at - b.at);
+            const int apart = std::abs(a.index - b.index);
+            const int around = std::min(apart, n - apart);
+            // The outline between them must go well round each side, not along one notch.
+            if (around < 2 * chord + 4 || chord > kLongestChord * (a.depth + b.depth))
+                continue;
+            const double score = chord / std::min(a.depth, b.depth);
+            if (score < bestScore && chordInside(piece, a.at, b.at)) {
+                bestScore = score;
+                best = {a.at, b.at};
+            }
+        }
+    if (!std::isfinite(bestScore))
+        return false;
+    cv::Mat cut = piece.clone();
+    cv::line(cut, best.first, best.second, cv::Scalar(0), 1, cv::LINE_8);
+    cv::Mat parts, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(cut, parts, stats, centroids, 4, CV_32S);
+    if (count != 3)
+        return false;
+    for (int k = 1; k < count; ++k)
+        if (stats.at<int>(k, cv::CC_STAT_AREA) < smallestArea)
+            return false;
+    // The smaller piece must be a particle of its own: about as round as the largest circle it
+    // holds. Notches that noise gnaws into one particle cut off a cap, far longer than deep.
+    const int smaller =
+        stats.at<int>(1, cv::CC_STAT_AREA) <= stats.at<int>(2, cv::CC_STAT_AREA) ? 1 : 2;
+    cv::Mat distance;
+    cv::distanceTransform(parts == smaller, distance, cv::DIST_L2, cv::DIST_MASK_5);
+    double deepest = 0;
+    cv::minMaxLoc(distance, nullptr, &deepest);
+    if (stats.at<int>(smaller, cv::CC_STAT_AREA) > kRoundest * std::numbers::pi * deepest * deepest)
+        return false;
+    piece = cut;
+    return true;
+}
+
+} // namespace
+
+int splitAtNotches(const cv::Mat& mask, double deepest, cv::Mat& labels)
+{
+    constexpr int kMostCuts = 6;
+    const double least = std::max(kShallowestNotch, kNotchShare * deepest);
+    const int smallestArea = std::max(15, int(0.15 * deepest * deepest));
+    // Most blobs have no notch to cut at: they are done with one look at their outline.
+    cv::Mat pieces = mask > 0;
+    if (!cutAtNotches(pieces, least, smallestArea))
+        return 1;
+    for (int cuts = 1; cuts < kMostCuts; ++cuts) {
+        // Each piece in turn; after a cut the pieces are found afresh.
+        cv::Mat parts;
+        const int count = cv::connectedComponents(pieces, parts, 4, CV_32S);
+        bool cut = false;
+        for (int k = 1; k < count && !cut; ++k) {
+            cv::Mat piece = parts == k;
+            if (cutAtNotches(piece, least, smallestArea)) {
+                pieces.setTo(0, parts == k);
+                pieces |= piece;
+                cut = true;
+            }
+        }
+        if (!cut)
+            break;
+    }
+    const int count = cv::connectedComponents(pieces, labels, 4, CV_32S) - 1;
+    // The pixels of the cuts join the piece beside them, so that no area is lost.
+    const cv::Mat cutPixels = (mask > 0) & (labels == 0);
+    auto pieceBeside = [&](int x, int y) {
+        for (int ny = std::max(0, y - 1); ny <= std::min(labels.rows - 1, y + 1); ++ny)
+            for (int nx = std::max(0, x - 1); nx <= std::min(labels.cols - 1, x + 1); ++nx)
+                if (!cutPixels.at<uchar>(ny, nx) && labels.at<int>(ny, nx) > 0)
+                    return labels.at<int>(ny, nx);
+        return 0;
+    };
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x)
+            if (cutPixels.at<uchar>(y, x))
+                labels.at<int>(y, x) = pieceBeside(x, y);
+    return count;
 }
 
 } // namespace analysis

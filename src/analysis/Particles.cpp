@@ -16,6 +16,7 @@ namespace analysis {
 
 namespace {
 
+constexpr double kRoundGate = 1.15;
 constexpr int kSpeckArea = 6; // blobs smaller than this are noise, never shown
 // A part split off a blob cut by the edge, smaller than this share of the cut part, is taken
 // for a piece of the cut particle.
@@ -64,6 +65,23 @@ bool atEdge(const cv::Rect& box, const cv::Size& size)
            box.y + box.height >= size.height;
 }
 
+// Each part of a split blob divided again at the notches of its own outline: a cluster's part
+// can still hold a small particle pressed against a large one.
+int splitPartsAtNotches(cv::Mat& parts, int n, const cv::Mat& distance)
+{
+    int next = n;
+    for (int part = 1; part <= n; ++part) {
+        const cv::Mat mine = parts == part;
+        double deepest = 0;
+        cv::minMaxLoc(distance, nullptr, &deepest, nullptr, nullptr, mine);
+        cv::Mat pieces;
+        const int count = splitAtNotches(mine, deepest, pieces);
+        for (int piece = 2; piece <= count; ++piece)
+            parts.setTo(++next, pieces == piece);
+    }
+    return next;
+}
+
 // The parts of one blob along its necks (CV_32S over the blob's box, 1..n, 0 elsewhere);
 // returns n, or 0 for a blob left whole. Reads `labels` only.
 int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
@@ -92,11 +110,15 @@ int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
     double deepest = 0;
     cv::minMaxLoc(distance, nullptr, &deepest);
     // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
-    if (area < 1.15 * std::numbers::pi * deepest * deepest)
+    if (area < kRoundGate * std::numbers::pi * deepest * deepest)
         return 0;
     // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
     // is not a real one.
-    const int n = splitBlob(own, distance, 0.4f, parts);
+    int n = splitBlob(own, distance, 0.4f, parts);
+    if (n < 2)
+        n = splitAtNotches(own, deepest, parts);
+    else
+        n = splitPartsAtNotches(parts, n, distance);
     return n < 2 ? 0 : n;
 }
 

@@ -115,22 +115,17 @@ void tst_Particles::truthSet_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<Limits>("limits");
-    // Small touching particles: about one pair in ten stays joined (a neck of under a pixel
-    // at this blur), which lowers the count and raises the mean.
+    // Small particles: the size of a 12-pixel particle is read within a third of a pixel, which
+    // is 2.5 to 3.5 % of it; about one touching pair in twenty-five stays joined, which raises
+    // the mean a little.
     Limits small;
-    small.count = 0.06;
     small.median = 0.03;
-    small.mean = 0.03;
-    small.sd = 0.06;
+    small.mean = 0.02;
     Limits smallNoisy = small;
-    smallNoisy.count = 0.075;
-    smallNoisy.touching = 0.87;
     smallNoisy.median = 0.035;
-    smallNoisy.sd = 0.08;
     Limits smallCrowded = small;
-    smallCrowded.count = 0.085;
-    smallCrowded.touching = 0.88;
-    smallCrowded.mean = 0.05;
+    smallCrowded.count = 0.035;
+    smallCrowded.mean = 0.025;
     // At a signal-to-noise ratio of 3, the noise splits a few large particles.
     Limits hardNoise;
     hardNoise.mean = 0.035;
