@@ -57,7 +57,7 @@ qt_build() {
         say "Qt for Windows: reusing $QT_WIN"
         return
     fi
-    say "Qt for Windows: building into $QT_WIN (about 65 minutes on 2 cores without the cache)"
+    say "Qt for Windows: building into $QT_WIN (about 20 minutes on 2 cores without the cache)"
     local t0=$SECONDS
     # A build cut short with the same inputs goes on where it stopped; anything else starts anew.
     if [ "$(cat "$CACHE/build-inputs" 2>/dev/null)" != "$want" ]; then
