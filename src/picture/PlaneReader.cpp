@@ -1,6 +1,8 @@
 #include "picture/PlaneReader.h"
 
+#include "picture/AvailableMemory.h"
 #include "picture/FileSource.h"
+#include "picture/PictureIntake.h"
 
 #include <QSysInfo>
 #include <bit>
@@ -114,6 +116,19 @@ LoadedPicture readPlane(FileSource& source, const PlaneLayout& l, int plane)
 {
     const qint64 planeBytes = l.width * l.height * l.form.bytes;
     const qint64 stride = l.stride > 0 ? l.stride : planeBytes;
+    // The plane as read, its display form and, for complex samples, their magnitudes: refused
+    // with the reason when this machine cannot hold them now, rather than failing part way.
+    const qint64 pixels = l.width * l.height;
+    const qint64 display = pixels * (l.form.pixels == PixelKind::Rgb ? 4 : 1);
+    const qint64 working = l.form.pixels == PixelKind::Complex ? pixels * 8 : 0;
+    if (!fitsInMemory(planeBytes + display + working, availableMemory())) {
+        LoadedPicture r = refusedPicture(QStringLiteral("a %1 x %2 picture takes %3 MB to read")
+                                             .arg(l.width)
+                                             .arg(l.height)
+                                             .arg((planeBytes + display + working) >> 20));
+        r.lacksMemory = true;
+        return r;
+    }
     QByteArray bytes(planeBytes, Qt::Uninitialized);
     if (bytes.size() != planeBytes)
         return refusedPicture(

@@ -1,5 +1,7 @@
+#include "fixtures/DmFiles.h"
 #include "fixtures/MrcFiles.h"
 #include "fixtures/SerFiles.h"
+#include "picture/AvailableMemory.h"
 #include "picture/MrcFile.h"
 #include "picture/PictureHeader.h"
 #include "picture/PictureIntake.h"
@@ -32,6 +34,8 @@ class tst_MrcSer : public QObject {
     void refusesHostileFiles();
     void spectraAreNotPictures();
     void anEmiOpensTheOneSeriesBesideIt();
+    void saysWhenMemoryIsShort_data();
+    void saysWhenMemoryIsShort();
 
   private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -245,6 +249,34 @@ void tst_MrcSer::anEmiOpensTheOneSeriesBesideIt()
     QVERIFY2(loaded.error.contains(QStringLiteral("no series file")), qPrintable(loaded.error));
     const QString mrcNamedEmi = write(QStringLiteral("mrc.emi"), Fixtures::mrcBytes(MrcSpec{}));
     QVERIFY(loadPicture(mrcNamedEmi).ok());
+}
+
+// DM, MRC and SER files read their plane the same way: where the memory for it is short now,
+// the file is refused with that reason, and opens again once there is memory.
+void tst_MrcSer::saysWhenMemoryIsShort_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("MRC") << "short.mrc" << Fixtures::mrcBytes(MrcSpec{});
+    QTest::newRow("SER") << "short_1.ser" << Fixtures::serBytes(SerSpec{});
+    QTest::newRow("DM4") << "short.dm4"
+                         << Fixtures::dmBytes({Fixtures::dmPicture(7, 64, 48)}, 4, true);
+}
+
+void tst_MrcSer::saysWhenMemoryIsShort()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, bytes);
+    const QString file = write(path, bytes);
+    {
+        const picture::PretendAvailableMemory pretend(0);
+        const picture::LoadedPicture loaded = picture::loadPicture(file);
+        QVERIFY(!loaded.ok());
+        QVERIFY(loaded.lacksMemory);
+    }
+    const picture::LoadedPicture loaded = picture::loadPicture(file);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY(!loaded.lacksMemory);
 }
 
 QTEST_MAIN(tst_MrcSer)
