@@ -127,7 +127,13 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
         cv::distanceTransform(~others, toOthers, cv::DIST_L2, cv::DIST_MASK_3);
 
     // The local background from the ring at the edge of the weighed band, the particle's own
-    // level from its inside.
+    // level from its inside: for a small particle, from its middle.
+    double deepest = 0;
+    cv::minMaxLoc(depth, nullptr, &deepest);
+    // A particle too small to have pixels that deep is read from the pixels deeper than 70 % of
+    // its deepest: its middle is still at the particle's level where the edge band is not.
+    constexpr float kMiddle = 0.7f;
+    const float levelDepth = std::min(float(model.inside), kMiddle * float(deepest));
     std::vector<float> ring, inside;
     for (int y = 0; y < labels.rows; ++y)
         for (int x = 0; x < labels.cols; ++x) {
@@ -135,7 +141,7 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             const bool nearer = !crowded || out < toOthers.at<float>(y, x);
             if (out > model.outside - 1.5f && out <= model.outside + 0.5f && nearer)
                 ring.push_back(signal.at<float>(y, x));
-            else if (depth.at<float>(y, x) > model.inside)
+            else if (depth.at<float>(y, x) > levelDepth)
                 inside.push_back(signal.at<float>(y, x));
         }
     const float background = ring.size() >= 8 ? medianOf(ring) : model.background;

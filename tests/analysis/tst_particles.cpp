@@ -115,21 +115,21 @@ void tst_Particles::truthSet_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<Limits>("limits");
-    // Small particles: the size of a 12-pixel particle is read within a third of a pixel, which
-    // is 2.5 to 3.5 % of it; about one touching pair in twenty-five stays joined, which raises
-    // the mean a little.
+    // Small particles: the size of a 12-pixel particle is read within a quarter of a pixel,
+    // which is 2 to 2.5 % of it; about one touching pair in twenty-five stays joined, which
+    // raises the mean a little.
     Limits small;
-    small.median = 0.03;
+    small.median = 0.025;
     small.mean = 0.02;
     Limits smallNoisy = small;
-    smallNoisy.median = 0.035;
+    smallNoisy.median = 0.03;
     Limits smallCrowded = small;
     smallCrowded.count = 0.035;
     smallCrowded.mean = 0.025;
     // At a signal-to-noise ratio of 3, the noise splits a few large particles.
     Limits hardNoise;
     hardNoise.mean = 0.035;
-    hardNoise.sd = 0.12;
+    hardNoise.sd = 0.08;
     hardNoise.isolated = 0.95;
     const std::vector<Limits> limits = {small, smallNoisy, {}, {}, smallCrowded, hardNoise, {}};
     int index = 0;

@@ -11,7 +11,9 @@
 #include <QTest>
 #include <cmath>
 #include <cstdio>
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <io.h> // dup, dup2, close: the C runtime's descriptors
+#else
 #include <unistd.h>
 #endif
 
@@ -175,28 +177,25 @@ void tst_EmdFile::refusesBrokenAndHostileFiles()
 
 void tst_EmdFile::hdf5PrintsNothing()
 {
-#ifdef Q_OS_UNIX
     // Whatever HDF5 would say about broken files goes to the standard error: catch it there.
     const QString caught = m_dir.filePath("stderr.txt");
     std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
+    const int standardError = fileno(stderr);
+    const int saved = dup(standardError);
     FILE* sink = std::fopen(QFile::encodeName(caught).constData(), "w");
     QVERIFY(sink);
-    dup2(fileno(sink), STDERR_FILENO);
+    dup2(fileno(sink), standardError);
     int refusedCount = 0;
     for (const auto& file : Fixtures::emdHostileFiles())
         refusedCount += !loadPicture(write(file)).ok();
     std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
+    dup2(saved, standardError);
     close(saved);
     std::fclose(sink);
     QCOMPARE(refusedCount, int(Fixtures::emdHostileFiles().size()));
     QFile f(caught);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray());
-#else
-    QSKIP("the standard error is caught through POSIX descriptors");
-#endif
 }
 
 void tst_EmdFile::opensOnlyFromAFileOnDisk()
