@@ -117,14 +117,29 @@ QLineF sizeLine(const QPolygonF& outline, QPointF centroid, double area, double 
 MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat& signal,
                                  cv::Point origin, const EdgeModel& model)
 {
-    const cv::Mat mine = labels == label;
-    const cv::Mat others = (labels != label) & (labels > 0);
+    // The particle's pixels, the rest, and the rest without the other particles, in one pass:
+    // thousands of small particles make the passes count.
+    cv::Mat mine(labels.size(), CV_8UC1), notMine(labels.size(), CV_8UC1),
+        notOthers(labels.size(), CV_8UC1);
+    bool crowded = false;
+    for (int y = 0; y < labels.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        uchar* m = mine.ptr<uchar>(y);
+        uchar* nm = notMine.ptr<uchar>(y);
+        uchar* no = notOthers.ptr<uchar>(y);
+        for (int x = 0; x < labels.cols; ++x) {
+            const bool isMine = l[x] == label, isOther = l[x] > 0 && !isMine;
+            m[x] = isMine ? 255 : 0;
+            nm[x] = isMine ? 0 : 255;
+            no[x] = isOther ? 0 : 255;
+            crowded = crowded || isOther;
+        }
+    }
     cv::Mat toMine, toOthers, depth;
-    cv::distanceTransform(~mine, toMine, cv::DIST_L2, cv::DIST_MASK_3);
+    cv::distanceTransform(notMine, toMine, cv::DIST_L2, cv::DIST_MASK_3);
     cv::distanceTransform(mine, depth, cv::DIST_L2, cv::DIST_MASK_3);
-    const bool crowded = cv::countNonZero(others) > 0;
     if (crowded)
-        cv::distanceTransform(~others, toOthers, cv::DIST_L2, cv::DIST_MASK_3);
+        cv::distanceTransform(notOthers, toOthers, cv::DIST_L2, cv::DIST_MASK_3);
 
     // The local background from the ring at the edge of the weighed band, the particle's own
     // level from its inside: for a small particle, from its middle.
