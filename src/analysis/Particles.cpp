@@ -109,8 +109,11 @@ int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
     distance = distance(cv::Rect(1, 1, own.cols, own.rows));
     double deepest = 0;
     cv::minMaxLoc(distance, nullptr, &deepest);
-    // A round particle fills about pi r^2 of its deepest distance r: leave those alone.
-    if (area < kRoundGate * std::numbers::pi * deepest * deepest)
+    // A round particle fills about pi r^2 of its deepest distance r: leave those alone. A blob
+    // cut by the edge is only part of what its distances measure: it is always looked at.
+    const bool cut = b.x == 0 || b.y == 0 || b.x + b.width == labels.cols ||
+                     b.y + b.height == labels.rows;
+    if (!cut && area < kRoundGate * std::numbers::pi * deepest * deepest)
         return 0;
     // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
     // is not a real one.
