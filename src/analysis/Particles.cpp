@@ -21,6 +21,8 @@ constexpr int kSpeckArea = 6; // blobs smaller than this are noise, never shown
 // A part split off a blob cut by the edge, smaller than this share of the cut part, is taken
 // for a piece of the cut particle.
 constexpr double kFragmentShare = 0.25;
+// Touching particles meet at a neck narrower than this share of the smaller one's width.
+constexpr double kLongestNeck = 0.7;
 
 struct Blob {
     int label = 0;
@@ -111,8 +113,8 @@ int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
     cv::minMaxLoc(distance, nullptr, &deepest);
     // A round particle fills about pi r^2 of its deepest distance r: leave those alone. A blob
     // cut by the edge is only part of what its distances measure: it is always looked at.
-    const bool cut = b.x == 0 || b.y == 0 || b.x + b.width == labels.cols ||
-                     b.y + b.height == labels.rows;
+    const bool cut =
+        b.x == 0 || b.y == 0 || b.x + b.width == labels.cols || b.y + b.height == labels.rows;
     if (!cut && area < kRoundGate * std::numbers::pi * deepest * deepest)
         return 0;
     // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
@@ -123,6 +125,31 @@ int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
     else
         n = splitPartsAtNotches(parts, n, distance);
     return n < 2 ? 0 : n;
+}
+
+// For each part of a split blob (by its number in `parts`), how many of its pixels touch a
+// part that runs into the edge.
+std::vector<int> contactWithEdgeParts(const cv::Mat& parts, const std::vector<bool>& atTheEdge)
+{
+    std::vector<int> contact(atTheEdge.size(), 0);
+    for (int y = 0; y < parts.rows; ++y)
+        for (int x = 0; x < parts.cols; ++x) {
+            const int p = parts.at<int>(y, x);
+            if (p <= 0 || atTheEdge[size_t(p)])
+                continue;
+            for (const cv::Point step :
+                 {cv::Point(1, 0), cv::Point(-1, 0), cv::Point(0, 1), cv::Point(0, -1)}) {
+                const int nx = x + step.x, ny = y + step.y;
+                if (nx < 0 || ny < 0 || nx >= parts.cols || ny >= parts.rows)
+                    continue;
+                const int q = parts.at<int>(ny, nx);
+                if (q > 0 && q != p && atTheEdge[size_t(q)]) {
+                    ++contact[size_t(p)];
+                    break;
+                }
+            }
+        }
+    return contact;
 }
 
 // Splits the blobs that are not simply round along their necks; every part gets a label of
@@ -150,6 +177,8 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
         cv::Mat blobLabels = labels(blob.box);
         std::vector<Blob> split;
         std::vector<int> areas;
+        std::vector<int> numbers; // each part's number in `parts`
+        std::vector<bool> partAtEdge(size_t(n) + 1, false);
         int largestAtEdge = 0;
         for (int part = 1; part <= n; ++part) {
             const cv::Mat mine = parts == part;
@@ -161,13 +190,21 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
             const cv::Rect whole(blob.box.tl() + box.tl(), box.size());
             split.push_back({label, whole, whole});
             areas.push_back(cv::countNonZero(mine));
-            if (atEdge(whole, labels.size()))
+            numbers.push_back(part);
+            if (atEdge(whole, labels.size())) {
+                partAtEdge[size_t(part)] = true;
                 largestAtEdge = std::max(largestAtEdge, areas.back());
+            }
         }
         // Heavy noise can break off a small piece of a particle cut by the edge; that piece
-        // is left out with the particle. A part as large as a particle stays a neighbour.
+        // is left out with the particle. A part as large as a particle stays a neighbour,
+        // unless it lies along a part at the edge rather than touching it at a neck: then it
+        // runs on under that part, and is cut as well.
+        const std::vector<int> alongEdge = contactWithEdgeParts(parts, partAtEdge);
         for (size_t j = 0; j < split.size(); ++j) {
-            if (areas[j] < kFragmentShare * largestAtEdge)
+            const double width = 2 * std::sqrt(areas[j] / std::numbers::pi);
+            if (areas[j] < kFragmentShare * largestAtEdge ||
+                alongEdge[size_t(numbers[j])] > kLongestNeck * width)
                 split[j].placeBox = blob.box;
             out.push_back(split[j]);
         }
