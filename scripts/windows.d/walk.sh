@@ -57,10 +57,11 @@ walk_paste() {
 
 walk_drag() { X11_DRAG_STEP=0.08 x11_drag "$@"; }
 
-# The window of the program that has the focus, once its title matches $1.
+# The window of the program that has the focus, once its title matches $1: up to half a
+# minute, as Notepad and the program's windows come up slowly on a busy machine.
 walk_window() {
     local i w
-    for i in $(seq 40); do
+    for i in $(seq 120); do
         w=$(xdotool getactivewindow 2>/dev/null || true)
         if [ -n "$w" ] && xdotool getwindowname "$w" 2>/dev/null | grep -qE "$1"; then
             echo "$w"
