@@ -223,22 +223,65 @@ void sortForReading(std::vector<FoundParticle>& particles)
         sizes.push_back(2 * std::sqrt(p.areaPx / std::numbers::pi));
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     const double rowHeight = std::max(1.0, sizes[sizes.size() / 2] / 2);
+    // Whatever order they come in, the same particles end in the same order.
+    const auto byPlace = [](const QPointF& a, const QPointF& b) {
+        return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
+    };
     std::sort(particles.begin(), particles.end(),
-              [](const FoundParticle& a, const FoundParticle& b) {
-                  return a.centroid.y() < b.centroid.y();
+              [&](const FoundParticle& a, const FoundParticle& b) {
+                  return byPlace(a.centroid, b.centroid);
               });
     for (auto rowStart = particles.begin(); rowStart != particles.end();) {
         const double limit = rowStart->centroid.y() + rowHeight;
         auto rowEnd = std::find_if(rowStart, particles.end(),
                                    [&](const FoundParticle& p) { return p.centroid.y() >= limit; });
         std::sort(rowStart, rowEnd, [](const FoundParticle& a, const FoundParticle& b) {
-            return a.centroid.x() < b.centroid.x();
+            return a.centroid.x() < b.centroid.x() ||
+                   (a.centroid.x() == b.centroid.x() && a.centroid.y() < b.centroid.y());
         });
         rowStart = rowEnd;
     }
 }
 
+LeftOut sizeReason(double sizePx, double smallestPx, double largestPx)
+{
+    if (sizePx < smallestPx)
+        return LeftOut::TooSmall;
+    if (largestPx > 0 && sizePx > largestPx)
+        return LeftOut::TooLarge;
+    return LeftOut::No;
+}
+
+// The particles to record in reading order, then those left out, in reading order too.
+std::vector<FoundParticle> inReadingOrder(std::vector<FoundParticle> particles)
+{
+    std::vector<FoundParticle> recorded, leftOut;
+    for (FoundParticle& p : particles)
+        (p.leftOut == LeftOut::No ? recorded : leftOut).push_back(std::move(p));
+    sortForReading(recorded);
+    sortForReading(leftOut);
+    recorded.insert(recorded.end(), std::make_move_iterator(leftOut.begin()),
+                    std::make_move_iterator(leftOut.end()));
+    return recorded;
+}
+
 } // namespace
+
+FindResult withSizeLimits(FindResult result, double smallestPx, double largestPx)
+{
+    for (FoundParticle& p : result.particles)
+        if (p.leftOut == LeftOut::No || p.leftOut == LeftOut::TooSmall ||
+            p.leftOut == LeftOut::TooLarge)
+            p.leftOut = sizeReason(p.sizePx, smallestPx, largestPx);
+    result.particles = inReadingOrder(std::move(result.particles));
+    return result;
+}
+
+bool sameApartFromSizeLimits(const FindSettings& a, const FindSettings& b)
+{
+    return a.polarity == b.polarity && a.threshold == b.threshold &&
+           a.splitTouching == b.splitTouching && a.measure == b.measure && a.region == b.region;
+}
 
 QString problemText(FindProblem problem)
 {
@@ -397,10 +440,8 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, m.axisAngle, settings.measure);
             p.sizePx = p.sizeLine.length();
             p.leftOut = placeReason(blob.placeBox, region, d->pictureSize, d->dataBar);
-            if (p.leftOut == LeftOut::No && p.sizePx < settings.smallestPx)
-                p.leftOut = LeftOut::TooSmall;
-            if (p.leftOut == LeftOut::No && settings.largestPx > 0 && p.sizePx > settings.largestPx)
-                p.leftOut = LeftOut::TooLarge;
+            if (p.leftOut == LeftOut::No)
+                p.leftOut = sizeReason(p.sizePx, settings.smallestPx, settings.largestPx);
             return std::move(p);
         };
         std::vector<FoundParticle> measured(blobs.size());
@@ -414,14 +455,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
                     measured[size_t(i)] = measureOne(blobs[size_t(i)]);
             });
         }
-        std::vector<FoundParticle> recorded, leftOut;
-        for (FoundParticle& p : measured)
-            (p.leftOut == LeftOut::No ? recorded : leftOut).push_back(std::move(p));
-        sortForReading(recorded);
-        sortForReading(leftOut);
-        result.particles = std::move(recorded);
-        result.particles.insert(result.particles.end(), std::make_move_iterator(leftOut.begin()),
-                                std::make_move_iterator(leftOut.end()));
+        result.particles = inReadingOrder(std::move(measured));
         if (result.recordedCount() == 0 && result.particles.empty())
             return withProblem(result, FindProblem::NoParticles);
     } catch (const std::bad_alloc&) {

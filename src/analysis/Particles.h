@@ -63,6 +63,13 @@ struct FindResult {
     int recordedCount() const;
 };
 
+// The same result under other size limits, as find() would give it with them: the particles
+// are the same, only which are too small or too large, and the order, change. Cheap enough to
+// follow a spin box on the interface thread.
+FindResult withSizeLimits(FindResult result, double smallestPx, double largestPx);
+// Whether two settings differ in their size limits at most.
+bool sameApartFromSizeLimits(const FindSettings& a, const FindSettings& b);
+
 // Returns false to cancel; `fraction` runs from 0 to 1.
 using Progress = std::function<bool(double fraction)>;
 

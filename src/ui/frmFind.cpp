@@ -324,28 +324,44 @@ void frmFind::controlsChanged()
         sldThreshold->setValue(m_work.finder()->automaticThreshold(settings().polarity.value()));
         m_settingDefaults = false;
     }
+    // New size limits only sort the particles already found anew: at once, with no new find.
+    const analysis::FindSettings now = settings();
+    if (upToDate() && analysis::sameApartFromSizeLimits(now, m_resultSettings)) {
+        m_result = analysis::withSizeLimits(std::move(m_result), now.smallestPx, now.largestPx);
+        m_resultSettings = now;
+        showResult();
+        return;
+    }
     m_debounce.start();
 }
 
 void frmFind::findNow()
 {
     m_debounce.stop();
-    m_work.find(settings());
+    m_asked = settings();
+    m_work.find(m_asked);
 }
 
 bool frmFind::upToDate() const { return m_haveResult && !m_debounce.isActive() && !m_work.busy(); }
 
+// A result comes only for the latest request: it was found with what was last asked.
 void frmFind::onFound(const analysis::FindResult& result)
 {
     m_result = result;
-    m_plan = FindPlan::make(m_result, m_markerMiddles, m_scale);
+    m_resultSettings = m_asked;
     m_haveResult = true;
-    picPreview->showResult(m_result, m_plan);
-    showSummary();
+    showResult();
     if (m_acceptWhenReady && upToDate()) {
         m_acceptWhenReady = false;
         confirm();
     }
+}
+
+void frmFind::showResult()
+{
+    m_plan = FindPlan::make(m_result, m_markerMiddles, m_scale);
+    picPreview->showResult(m_result, m_plan);
+    showSummary();
 }
 
 void frmFind::showSummary()

@@ -70,6 +70,7 @@ class frmFind : public QDialog {
     void onPrepared();
     void onFailed(analysis::FindProblem problem);
     void onFound(const analysis::FindResult& result);
+    void showResult();
     void controlsChanged();
     void findNow();
     void confirm();
@@ -82,6 +83,8 @@ class frmFind : public QDialog {
     FindWork m_work;
     QTimer m_debounce;
     analysis::FindResult m_result;
+    analysis::FindSettings m_asked;          // what the last find was asked
+    analysis::FindSettings m_resultSettings; // what m_result was found with
     FindPlan::Plan m_plan;
     bool m_haveResult = false;
     bool m_acceptWhenReady = false;

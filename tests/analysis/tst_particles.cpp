@@ -101,6 +101,7 @@ class tst_Particles : public QObject {
     void cancel();
     void region();
     void leftOutReasons();
+    void newSizeLimitsGiveWhatAFindGives();
     void dataBar();
     void readingOrder();
     void sizeLines_data();
@@ -280,6 +281,31 @@ void tst_Particles::leftOutReasons()
 
     // Without limits, only the edge leaves one out.
     QCOMPARE(finder.find({}).recordedCount(), 3);
+}
+
+// The dialog applies new size limits to the last result without finding again: it must show
+// exactly what a find with those limits would, particle for particle and in the same order.
+void tst_Particles::newSizeLimitsGiveWhatAFindGives()
+{
+    const Fixtures::Micrograph m = Fixtures::makeMicrograph(Fixtures::micrographSet(1024).at(2));
+    const ParticleFinder finder(m.image);
+    FindSettings first;
+    first.smallestPx = 4;
+    const FindResult before = finder.find(first);
+    for (const auto& [smallest, largest] :
+         std::vector<std::pair<double, double>>{{20, 0}, {0, 30}, {25, 35}, {4, 0}, {200, 0}}) {
+        FindSettings settings = first;
+        settings.smallestPx = smallest;
+        settings.largestPx = largest;
+        const FindResult found = finder.find(settings);
+        const FindResult limited = withSizeLimits(before, smallest, largest);
+        QCOMPARE(limited.recordedCount(), found.recordedCount());
+        QCOMPARE(limited.particles.size(), found.particles.size());
+        for (size_t i = 0; i < found.particles.size(); ++i) {
+            QCOMPARE(limited.particles[i].centroid, found.particles[i].centroid);
+            QCOMPARE(limited.particles[i].leftOut, found.particles[i].leftOut);
+        }
+    }
 }
 
 void tst_Particles::dataBar()

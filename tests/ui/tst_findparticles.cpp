@@ -377,9 +377,14 @@ void tst_FindParticles::controlsChangeThePreview()
     find(
         [&](frmFind* d) {
             allText = d->lblSummary->text();
-            // The three discs under 25 px (16.67 um) are too small now.
-            d->txtSmallest->setValue(16.8);
-            QTRY_VERIFY_WITH_TIMEOUT(d->upToDate(), 30000);
+            // The three discs under 25 px (16.67 um) are too small now. Typed as a user types
+            // it, the new limit sorts the particles found anew at once, with no new find.
+            d->txtSmallest->setFocus();
+            d->txtSmallest->selectAll();
+            QTest::keyClicks(d->txtSmallest, QStringLiteral("16.8"));
+            QTest::keyClick(d->txtSmallest, Qt::Key_Tab); // the value counts as the focus leaves
+            QCOMPARE(d->txtSmallest->value(), 16.8);
+            QVERIFY(d->upToDate());
             fewer = int(d->plan().toRecord.size());
             fewerText = d->lblLegend->text();
             dataBarShown = d->lblDataBar->isVisible() ? "shown" : "hidden";
