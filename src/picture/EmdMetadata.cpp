@@ -35,7 +35,8 @@ CalibrationReading pixelSize(const QJsonObject& result)
     if (!xExponent || !yExponent)
         return {
             std::nullopt,
-            QStringLiteral("the pixel size is in %1, not a length").arg(xExponent ? unitY : unitX)};
+            QStringLiteral("the pixel size is in %1, not a length").arg(xExponent ? unitY : unitX),
+            {}};
     Calibration c{*width, *width, *xExponent, QStringLiteral("Velox BinaryResult PixelSize")};
     if (height)
         c.pixelHeight = Calibration{*height, *height, *yExponent, {}}.pixelSizeIn(*xExponent);
