@@ -73,6 +73,16 @@ walk_window() {
     return 1
 }
 
+# A menu command by its keys, the menu's (alt+t) and then the item's letter, in the frame
+# $1; waits for the dialog it opens, titled $4.
+walk_command() {
+    local frame=$1 menu=$2 item=$3 title=$4
+    walk_keys "$frame" "$menu"
+    walk_pause
+    xdotool key "$item"
+    walk_window "$title" >/dev/null
+}
+
 # Report, View reports; the export of the text report; Notepad on it; both closed again.
 walk_report() {
     local lang=$1 title=$2 frame=$3
@@ -119,10 +129,7 @@ wine_walk() {
     echo "    the picture's corner is at $ox,$oy"
     walk_drag $((ox + 40)) $((oy + 593)) $((ox + 239)) $((oy + 593))
     # Set, Scale: 100 (nm) in the length box, OK.
-    walk_keys "$frame" alt+t
-    walk_pause
-    xdotool key s
-    walk_window '设置标尺|Set scale' >/dev/null || return 1
+    walk_command "$frame" alt+t s '设置标尺|Set scale' || return 1
     walk_pause
     xdotool type --delay 40 100
     walk_pause 0.3
@@ -155,19 +162,13 @@ wine_walk_found() {
     local frame
     frame=$(walk_window 'Vaskelin') || return 1
     walk_pause 1
-    walk_keys "$frame" alt+t
-    walk_pause
-    xdotool key b
-    walk_window '设置标尺|Set scale' >/dev/null ||
+    walk_command "$frame" alt+t b '设置标尺|Set scale' ||
         { echo "Find scale bar did not open the scale dialog" >&2; return 1; }
     walk_pause 1
     walk_shot "scalebar-found"
     xdotool key Return
     walk_pause
-    walk_keys "$frame" alt+m
-    walk_pause
-    xdotool key f
-    walk_window '查找颗粒|Find particles' >/dev/null ||
+    walk_command "$frame" alt+m f '查找颗粒|Find particles' ||
         { echo "Find particles did not open its dialog" >&2; return 1; }
     # The preview is worked out in the background; OK waits for it.
     walk_pause 4
