@@ -16,6 +16,7 @@ namespace analysis {
 
 namespace {
 
+// A blob that fills less than this many times the circle of its deepest distance is round.
 constexpr double kRoundGate = 1.15;
 constexpr int kSpeckArea = 6; // blobs smaller than this are noise, never shown
 // A part split off a blob cut by the edge, smaller than this share of the cut part, is taken
@@ -113,9 +114,7 @@ int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
     cv::minMaxLoc(distance, nullptr, &deepest);
     // A round particle fills about pi r^2 of its deepest distance r: leave those alone. A blob
     // cut by the edge is only part of what its distances measure: it is always looked at.
-    const bool cut =
-        b.x == 0 || b.y == 0 || b.x + b.width == labels.cols || b.y + b.height == labels.rows;
-    if (!cut && area < kRoundGate * std::numbers::pi * deepest * deepest)
+    if (!atEdge(b, labels.size()) && area < kRoundGate * std::numbers::pi * deepest * deepest)
         return 0;
     // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
     // is not a real one.
