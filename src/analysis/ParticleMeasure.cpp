@@ -1,5 +1,7 @@
 #include "analysis/ParticleMeasure.h"
 
+#include "analysis/BlurredDisc.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -146,42 +148,116 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
     double deepest = 0;
     cv::minMaxLoc(depth, nullptr, &deepest);
     // A particle too small to have pixels that deep is read from the pixels deeper than 70 % of
-    // its deepest: its middle is still at the particle's level where the edge band is not.
+    // its deepest: its middle is nearest the particle's level where the edge band is not.
     constexpr float kMiddle = 0.7f;
     const float levelDepth = std::min(float(model.inside), kMiddle * float(deepest));
+    // One pass sorts the pixels: the ring, the middle, those counted whole and those weighed.
+    struct Weighable {
+        float signal;
+        float x, y;
+    };
     std::vector<float> ring, inside;
-    for (int y = 0; y < labels.rows; ++y)
+    std::vector<Weighable> band;
+    double middleX = 0, middleY = 0, middleXX = 0, middleYY = 0;
+    double wholeCount = 0, wholeX = 0, wholeY = 0;
+    for (int y = 0; y < labels.rows; ++y) {
+        const float* out = toMine.ptr<float>(y);
+        const float* others = crowded ? toOthers.ptr<float>(y) : nullptr;
+        const float* in = depth.ptr<float>(y);
+        const float* s = signal.ptr<float>(y);
+        const uchar* isMine = mine.ptr<uchar>(y);
         for (int x = 0; x < labels.cols; ++x) {
-            const float out = toMine.at<float>(y, x);
-            const bool nearer = !crowded || out < toOthers.at<float>(y, x);
-            if (out > model.outside - 1.5f && out <= model.outside + 0.5f && nearer)
-                ring.push_back(signal.at<float>(y, x));
-            else if (depth.at<float>(y, x) > levelDepth)
-                inside.push_back(signal.at<float>(y, x));
+            const bool nearer = !others || out[x] < others[x];
+            if (out[x] > model.ring - 1.5f && out[x] <= model.ring + 0.5f && nearer)
+                ring.push_back(s[x]);
+            else if (in[x] > levelDepth) {
+                inside.push_back(s[x]);
+                middleX += x;
+                middleY += y;
+                middleXX += double(x) * x;
+                middleYY += double(y) * y;
+            }
+            if (in[x] > model.inside) {
+                ++wholeCount;
+                wholeX += x;
+                wholeY += y;
+            } else if (out[x] <= model.outside && (isMine[x] || nearer)) {
+                band.push_back({s[x], float(x), float(y)});
+            }
         }
+    }
     const float background = ring.size() >= 8 ? medianOf(ring) : model.background;
-    float level = inside.size() >= 9 ? medianOf(inside) : model.particle;
+    const size_t middleCount = inside.size();
+    float level = inside.size() >= 3 ? medianOf(inside) : model.particle;
     const float typical = model.particle - model.background;
     if (level - background < 0.5f * typical)
         level = background + typical;
-    const float contrast = std::max(level - background, 1e-3f);
+    const float measuredContrast = std::max(level - background, 1e-3f);
 
-    double area = 0, sumX = 0, sumY = 0;
-    for (int y = 0; y < labels.rows; ++y)
-        for (int x = 0; x < labels.cols; ++x) {
-            double share;
-            if (depth.at<float>(y, x) > model.inside)
-                share = 1;
-            else if (toMine.at<float>(y, x) <= model.outside &&
-                     (!crowded || mine.at<uchar>(y, x) ||
-                      toMine.at<float>(y, x) < toOthers.at<float>(y, x)))
-                share = std::clamp((signal.at<float>(y, x) - background) / contrast, -0.5f, 1.5f);
-            else
-                continue;
-            area += share;
-            sumX += share * x;
-            sumY += share * y;
+    // Each pixel near the edge counts for its share of the way from the background to the
+    // particle's level; the pixels deep inside count whole.
+    struct Weighed {
+        double area = 0, sumX = 0, sumY = 0;
+        int halfway = 0; // pixels a quarter to three quarters of the way
+    };
+    const auto weigh = [&](float contrast) {
+        Weighed w{wholeCount, wholeX, wholeY, 0};
+        const float scale = 1 / contrast;
+        for (const Weighable& p : band) {
+            float share = (p.signal - background) * scale;
+            w.halfway += share >= 0.25f && share <= 0.75f;
+            share = std::clamp(share, -0.5f, 1.5f);
+            w.area += share;
+            w.sumX += share * p.x;
+            w.sumY += share * p.y;
         }
+        return w;
+    };
+    Weighed shares = weigh(measuredContrast);
+    // The middle of a particle with no pixels beyond the edge band falls short of its level
+    // under blur: how far short follows from its size, read afresh as the level is mended.
+    if (model.blur > 0 && levelDepth < 3 * model.blur && middleCount >= 3) {
+        const double n = double(middleCount);
+        const double spread = std::sqrt(std::max(0.0, middleXX / n - std::pow(middleX / n, 2) +
+                                                          middleYY / n - std::pow(middleY / n, 2)));
+        // The size sought is the one whose own shortfall, made good, gives it back. Read with
+        // the level as it stands, the size is at its largest; the answer lies below it.
+        const auto radiusOf = [](const Weighed& w) {
+            return std::sqrt(std::max(w.area, 1.0) / std::numbers::pi);
+        };
+        const auto mendedAt = [&](double radius) {
+            const double reached = blurredDiscLevel(radius, model.blur, spread);
+            return weigh(measuredContrast / float(std::clamp(reached, 0.3, 1.0)));
+        };
+        // The Illinois form of false position: a few rounds find it to a thousandth.
+        const auto excess = [&](double radius) { return radiusOf(mendedAt(radius)) - radius; };
+        double high = radiusOf(shares), low = 0.5 * high;
+        double atHigh = excess(high), atLow = excess(low);
+        if (atLow > 0 && atHigh < 0) {
+            int side = 0;
+            for (int round = 0; round < 8 && high - low > 0.001 * high; ++round) {
+                const double next = (low * atHigh - high * atLow) / (atHigh - atLow);
+                const double atNext = excess(next);
+                if (atNext > 0) {
+                    low = next;
+                    atLow = atNext;
+                    if (side == -1)
+                        atHigh /= 2;
+                    side = -1;
+                } else {
+                    high = next;
+                    atHigh = atNext;
+                    if (side == 1)
+                        atLow /= 2;
+                    side = 1;
+                }
+            }
+            shares = mendedAt((low * atHigh - high * atLow) / (atHigh - atLow));
+        } else {
+            shares = mendedAt(high);
+        }
+    }
+    const double area = shares.area, sumX = shares.sumX, sumY = shares.sumY;
 
     FoundParticle particle;
     const cv::Moments m = cv::moments(mine, true);
@@ -215,7 +291,9 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
                              c + QPointF(half, half), c + QPointF(-half, half)});
     }
     particle.outline = outline;
-    return {particle, 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02)};
+    const double perimeter = 2 * std::sqrt(std::numbers::pi * std::max(area, 1.0));
+    const double edgeWidth = deepest >= 3 ? shares.halfway / perimeter : 0;
+    return {particle, 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02), edgeWidth, deepest};
 }
 
 } // namespace analysis

@@ -13,6 +13,11 @@ struct EdgeModel {
     float particle = 1;   // a typical particle's signal, for particles with no inside to read
     int inside = 3;       // pixels within this distance of the outline are weighed, not counted
     int outside = 4;      // nor are those this far outside
+    int ring = 4;         // the local background is read about this far outside
+    // The Gaussian blur of the signal's edges (optics and denoising together), sigma in pixels;
+    // 0 when not known. A small particle's middle never reaches its full level under blur:
+    // knowing the blur, its level is read back from what its middle does reach.
+    float blur = 0;
 };
 
 // One particle's area to a fraction of a pixel, with its outline scaled to that area. `labels`
@@ -24,6 +29,10 @@ struct EdgeModel {
 struct MeasuredParticle {
     FoundParticle particle; // outline, centroid and area
     double axisAngle = 0;   // the long axis, radians from the x axis towards y (down)
+    // How far apart the outline's quarter and three-quarter levels lie, in pixels: under a
+    // Gaussian blur of sigma s, 1.349 s. 0 for a particle too small to tell.
+    double edgeWidth = 0;
+    double middleDepth = 0; // how far its middle lies from its outline, pixels
 };
 MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat& signal,
                                  cv::Point origin, const EdgeModel& model);

@@ -1,5 +1,6 @@
 #include "analysis/Particles.h"
 
+#include "analysis/BlurredDisc.h"
 #include "analysis/GreyImage.h"
 #include "analysis/ParticleMeasure.h"
 #include "analysis/ParticleSplit.h"
@@ -85,14 +86,53 @@ int splitPartsAtNotches(cv::Mat& parts, int n, const cv::Mat& distance)
     return next;
 }
 
+// What noise can do to a blob: holes a few pixels wide where it dips below the threshold.
+struct NoiseReach {
+    float threshold = 0; // the signal a particle must pass
+    float noise = 1;     // the signal's noise, standard deviation
+};
+
+// `own` with the holes noise leaves in it filled: a hole makes a dip in the distances that would
+// split one particle in two. Noise makes holes only in a particle whose level lies within a few
+// noise widths of the threshold; elsewhere a hole is a gap that touching particles close round,
+// and it stays open.
+cv::Mat filledBlob(const cv::Mat& own, double area, const cv::Mat& signal, NoiseReach reach)
+{
+    constexpr double kLargestHole = 0.03; // of the blob's area
+    constexpr float kNoiseReach = 4;      // noise widths
+    std::vector<float> values;
+    for (int y = 0; y < own.rows; ++y)
+        for (int x = 0; x < own.cols; ++x)
+            if (own.at<uchar>(y, x))
+                values.push_back(signal.at<float>(y, x));
+    auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    if (*middle - reach.threshold > kNoiseReach * reach.noise)
+        return own;
+    cv::Mat framed;
+    cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::floodFill(framed, cv::Point(0, 0), cv::Scalar(128));
+    const cv::Mat holes = framed(cv::Rect(1, 1, own.cols, own.rows)) == 0;
+    cv::Mat parts, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(holes, parts, stats, centroids, 4, CV_32S);
+    cv::Mat filled = own.clone();
+    for (int k = 1; k < count; ++k)
+        if (stats.at<int>(k, cv::CC_STAT_AREA) <= kLargestHole * area)
+            filled.setTo(255, parts == k);
+    return filled;
+}
+
 // The parts of one blob along its necks (CV_32S over the blob's box, 1..n, 0 elsewhere);
 // returns n, or 0 for a blob left whole. Reads `labels` only.
-int partsOf(const Blob& blob, const cv::Mat& labels, cv::Mat& parts)
+int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, NoiseReach reach,
+            cv::Mat& parts)
 {
-    const cv::Mat own = labels(blob.box) == blob.label;
-    const double area = cv::countNonZero(own);
+    cv::Mat own = labels(blob.box) == blob.label;
+    double area = cv::countNonZero(own);
     if (area < 30)
         return 0;
+    own = filledBlob(own, area, signal(blob.box), reach);
+    area = cv::countNonZero(own);
     // The distance to the background, with a frame of background around the blob. Where
     // the blob runs into the edge of where we look, the particle goes on beyond it: that
     // side of the frame repeats the blob, so that the edge is no outline. Measured from a
@@ -155,13 +195,15 @@ std::vector<int> contactWithEdgeParts(const cv::Mat& parts, const std::vector<bo
 // its own in `labels`. Returns the blobs after splitting. Each blob's parts are found on its
 // own box, side by side; the labels are given out in the blobs' order, so that the result
 // does not depend on which part came first.
-std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels, int& nextLabel)
+std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
+                                const cv::Mat& signal, NoiseReach reach, int& nextLabel)
 {
     std::vector<cv::Mat> allParts(blobs.size());
     std::vector<int> counts(blobs.size(), 0);
     cv::parallel_for_(cv::Range(0, int(blobs.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i)
-            counts[size_t(i)] = partsOf(blobs[size_t(i)], labels, allParts[size_t(i)]);
+            counts[size_t(i)] =
+                partsOf(blobs[size_t(i)], labels, signal, reach, allParts[size_t(i)]);
     });
     std::vector<Blob> out;
     out.reserve(blobs.size());
@@ -209,6 +251,68 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
         }
     }
     return out;
+}
+
+// The blur of the particles' edges, sigma in pixels, from the width of the edges of a sample of
+// them spread over the picture; 0 when too few can tell.
+float blurOfEdges(const std::vector<Blob>& blobs, cv::Size region,
+                  const std::function<MeasuredParticle(const Blob&)>& measure)
+{
+    constexpr size_t kSample = 64; // enough for a steady median
+    const size_t step = std::max<size_t>(1, blobs.size() / kSample);
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < blobs.size(); i += step)
+        if (!atEdge(blobs[i].box, region))
+            chosen.push_back(i);
+    std::vector<MeasuredParticle> measured(chosen.size());
+    cv::parallel_for_(cv::Range(0, int(chosen.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i)
+            measured[size_t(i)] = measure(blobs[chosen[size_t(i)]]);
+    });
+    std::vector<double> widths, radii;
+    for (const MeasuredParticle& m : measured)
+        if (m.edgeWidth > 0) {
+            widths.push_back(m.edgeWidth);
+            radii.push_back(std::sqrt(m.particle.areaPx / std::numbers::pi));
+        }
+    if (widths.size() < 5)
+        return 0;
+    const auto medianOf = [](std::vector<double>& values) {
+        auto middle = values.begin() + values.size() / 2;
+        std::nth_element(values.begin(), middle, values.end());
+        return *middle;
+    };
+    // The typical edge on the typical particle: a small one's edge bends and falls short of
+    // its level, which narrows it; the blur that gives this width on this size is the blur.
+    const double width = medianOf(widths), radius = medianOf(radii);
+    return std::clamp(float(blurOfEdgeWidth(width, radius)), 0.3f, 8.f);
+}
+
+// How far the band reaches past the edge, in blur widths: when sizes are measured (past 2 the
+// tail holds under 1 % of a step), and when the blur itself is read.
+constexpr double kTail = 2;
+constexpr double kGenerousTail = 3;
+
+// The band weighed about each outline, once the blur is known: wide enough for the blur's tail
+// on either side, and no wider, for every pixel in it carries the background's texture and
+// noise into the area. `thresholdShare` is where the threshold lies between the background (0)
+// and a typical particle (1): away from halfway, the outline moves off the edge, and the band
+// reaches further on the side it moved from.
+void fitBandToBlur(EdgeModel& model, float thresholdShare, double tail)
+{
+    constexpr double kDeadZone = 0.5; // blur widths the outline may move off the edge unheeded
+    const double share = std::clamp(double(thresholdShare), 0.02, 0.98);
+    // How far inside the edge the threshold's outline lies, in blur widths: the normal quantile.
+    double low = -4, high = 4;
+    for (int i = 0; i < 40; ++i) {
+        const double z = (low + high) / 2;
+        (0.5 * std::erfc(-z / std::numbers::sqrt2) < share ? low : high) = z;
+    }
+    const double off = (low + high) / 2;
+    const double sigma = model.blur;
+    model.outside = std::max(2, int(std::ceil(sigma * (tail + std::max(0.0, off - kDeadZone)))));
+    model.inside = std::max(1, int(std::ceil(sigma * (tail + std::max(0.0, -off - kDeadZone)))));
+    model.ring = model.outside + 1;
 }
 
 // Reading order: rows from the top, each read from the left. A row holds the particles whose
@@ -416,7 +520,9 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             return withProblem(result, FindProblem::Cancelled);
         int nextLabel = count;
         if (settings.splitTouching)
-            blobs = splitTouching(blobs, labels, nextLabel);
+            blobs =
+                splitTouching(blobs, labels, signal,
+                              {levels.thresholdSignal(result.threshold), levels.noise}, nextLabel);
         if (!keepGoing(progress, 0.5))
             return withProblem(result, FindProblem::Cancelled);
 
@@ -425,16 +531,37 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         model.particle = levels.particle;
         model.outside = int(std::ceil(2.5 * std::hypot(1.5, double(d->denoiseSigma))));
         model.inside = model.outside - 1;
+        model.ring = model.outside;
         // Each particle is measured on its own neighbourhood, so they are measured side by
         // side; in batches, so that progress is told and a cancel heard from this thread.
-        auto measureOne = [&](const Blob& blob) {
-            const int margin = model.outside + 2;
+        auto measureWith = [&](const Blob& blob, const EdgeModel& edges) {
+            const int margin = std::max(edges.outside, edges.ring) + 2;
             const cv::Rect around =
                 cv::Rect(blob.box.x - margin, blob.box.y - margin, blob.box.width + 2 * margin,
                          blob.box.height + 2 * margin) &
                 cv::Rect(0, 0, region.width, region.height);
-            MeasuredParticle m = measureParticle(labels(around), blob.label, signal(around),
-                                                 region.tl() + around.tl(), model);
+            return measureParticle(labels(around), blob.label, signal(around),
+                                   region.tl() + around.tl(), edges);
+        };
+        // The blur is read from the edges measured with a band fitted to the blur read before:
+        // a band too narrow for the blur hides part of it. Then the band is narrowed to what
+        // the blur needs.
+        const float thresholdShare =
+            (levels.thresholdSignal(result.threshold) - levels.background) /
+            std::max(levels.particle - levels.background, 1e-3f);
+        for (int round = 0; round < 3; ++round) {
+            const float blur = blurOfEdges(
+                blobs, region.size(), [&](const Blob& blob) { return measureWith(blob, model); });
+            const bool settled = std::abs(blur - model.blur) < 0.02f * blur;
+            model.blur = blur;
+            if (blur == 0 || settled)
+                break;
+            fitBandToBlur(model, thresholdShare, kGenerousTail);
+        }
+        if (model.blur > 0)
+            fitBandToBlur(model, thresholdShare, kTail);
+        auto measureOne = [&](const Blob& blob) {
+            MeasuredParticle m = measureWith(blob, model);
             FoundParticle& p = m.particle;
             p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, m.axisAngle, settings.measure);
             p.sizePx = p.sizeLine.length();

@@ -2,6 +2,7 @@
 // truth, and the cases a user meets (a flat picture, no particles, cancel, a region, what is
 // left out and why, reading order, the line each size is recorded as).
 
+#include "analysis/BlurredDisc.h"
 #include "analysis/Particles.h"
 #include "fixtures/SyntheticMicrographs.h"
 #include "picture/PictureFile.h"
@@ -107,6 +108,10 @@ class tst_Particles : public QObject {
     void sizeLines_data();
     void sizeLines();
     void brightParticles();
+    void smallParticlesUnderBlur_data();
+    void smallParticlesUnderBlur();
+    void blurredDiscLevel_data();
+    void blurredDiscLevel();
 
   private:
     QTemporaryDir dir;
@@ -116,23 +121,12 @@ void tst_Particles::truthSet_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<Limits>("limits");
-    // Small particles: the size of a 12-pixel particle is read within a quarter of a pixel,
-    // which is 2 to 2.5 % of it; about one touching pair in twenty-five stays joined, which
-    // raises the mean a little.
-    Limits small;
-    small.median = 0.025;
-    small.mean = 0.02;
-    Limits smallNoisy = small;
-    smallNoisy.median = 0.03;
-    Limits smallCrowded = small;
-    smallCrowded.count = 0.035;
-    smallCrowded.mean = 0.025;
-    // At a signal-to-noise ratio of 3, the noise splits a few large particles.
-    Limits hardNoise;
-    hardNoise.mean = 0.035;
-    hardNoise.sd = 0.08;
-    hardNoise.isolated = 0.95;
-    const std::vector<Limits> limits = {small, smallNoisy, {}, {}, smallCrowded, hardNoise, {}};
+    // Small particles in noise: a 12-pixel particle's size is read within a quarter of a
+    // pixel, 2 % of it, where the background's texture and noise at a signal-to-noise ratio of
+    // 5 cross its edge.
+    Limits smallNoisy;
+    smallNoisy.median = 0.025;
+    const std::vector<Limits> limits = {{}, smallNoisy, {}, {}, {}, {}, {}};
     int index = 0;
     for (const Fixtures::MicrographRecipe& recipe : Fixtures::micrographSet(1024)) {
         QTest::newRow(qPrintable(recipe.name)) << index << limits.at(size_t(index));
@@ -426,6 +420,66 @@ void tst_Particles::brightParticles()
     QCOMPARE(result.recordedCount(), 2);
     QVERIFY(std::abs(nearest(result, {100, 100})->sizePx - 30) < 0.6);
     QVERIFY(std::abs(nearest(result, {200, 200})->sizePx - 20) < 0.6);
+}
+
+void tst_Particles::smallParticlesUnderBlur_data()
+{
+    QTest::addColumn<double>("diameter");
+    QTest::addColumn<double>("blur");
+    QTest::newRow("7 px, blur 1") << 7.0 << 1.0;
+    QTest::newRow("9 px, blur 1") << 9.0 << 1.0;
+    QTest::newRow("9 px, blur 1.5") << 9.0 << 1.5;
+    QTest::newRow("14 px, blur 2.5") << 14.0 << 2.5;
+}
+
+// Blur keeps a small particle's middle from reaching its level; read at face value, the level
+// is low and the size high (by 13 % at 6 px). Clean round particles, one size to a picture.
+void tst_Particles::smallParticlesUnderBlur()
+{
+    QFETCH(double, diameter);
+    QFETCH(double, blur);
+    Fixtures::MicrographRecipe recipe;
+    recipe.side = 512;
+    recipe.meanSize = diameter;
+    recipe.spread = 0.01;
+    recipe.elongation = 0;
+    recipe.touching = 0;
+    recipe.coverage = 0.05;
+    recipe.texture = 0;
+    recipe.snr = 200;
+    recipe.blur = blur;
+    const Fixtures::Micrograph m = Fixtures::makeMicrograph(recipe);
+    const FindResult result = ParticleFinder(m.image).find({});
+    std::vector<Fixtures::FoundSize> found;
+    for (const FoundParticle* p : recorded(result))
+        found.push_back({p->centroid, p->sizePx});
+    const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
+    QCOMPARE(s.foundCount, s.trueCount);
+    QVERIFY2(std::abs(s.medianSignedError) < 0.015, qPrintable(s.line()));
+}
+
+void tst_Particles::blurredDiscLevel_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("sigma");
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("level");
+    // At the middle, 1 - exp(-R^2 / 2 s^2); off it, summed over the disc on a fine grid.
+    QTest::newRow("middle, 3 px, blur 1.5") << 3.0 << 1.5 << 0.0 << 1 - std::exp(-2.0);
+    QTest::newRow("middle, 10 px, blur 1") << 10.0 << 1.0 << 0.0 << 1.0;
+    QTest::newRow("1 px off, 4.2 px, blur 1.44") << 4.2 << 1.44 << 1.0 << 0.9693;
+    QTest::newRow("1.38 px off, 4.2 px, blur 1.6") << 4.2 << 1.6 << 1.38 << 0.9223;
+    QTest::newRow("at the edge of a wide disc") << 200.0 << 1.0 << 200.0 << 0.5;
+}
+
+void tst_Particles::blurredDiscLevel()
+{
+    QFETCH(double, radius);
+    QFETCH(double, sigma);
+    QFETCH(double, distance);
+    QFETCH(double, level);
+    QVERIFY2(std::abs(analysis::blurredDiscLevel(radius, sigma, distance) - level) < 0.003,
+             qPrintable(QString::number(analysis::blurredDiscLevel(radius, sigma, distance))));
 }
 
 QTEST_MAIN(tst_Particles)
