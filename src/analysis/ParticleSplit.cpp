@@ -153,10 +153,10 @@ namespace {
 // A notch counts when it is this deep, in pixels and as a share of the blob's largest distance
 // to the background; the chord cut between two notches is at most this many times their
 // depths together; a piece cut off fills at most this many times the largest circle it holds.
-constexpr double kShallowestNotch = 0.8;
+constexpr double kShallowestNotch = 0.6;
 constexpr double kNotchShare = 0.1;
 constexpr double kLongestChord = 3.0;
-constexpr double kRoundest = 1.6;
+constexpr double kRoundest = 1.8;
 
 struct Notch {
     cv::Point at;
@@ -251,10 +251,10 @@ bool cutAtNotches(cv::Mat& piece, double least, int smallestArea)
 
 } // namespace
 
-int splitAtNotches(const cv::Mat& mask, double deepest, cv::Mat& labels)
+int splitAtNotches(const cv::Mat& mask, double deepest, double jitter, cv::Mat& labels)
 {
     constexpr int kMostCuts = 6;
-    const double least = std::max(kShallowestNotch, kNotchShare * deepest);
+    const double least = std::max({kShallowestNotch, kNotchShare * deepest, jitter});
     const int smallestArea = std::max(15, int(0.15 * deepest * deepest));
     // Most blobs have no notch to cut at: they are done with one look at their outline.
     cv::Mat pieces = mask > 0;

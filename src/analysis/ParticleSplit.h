@@ -14,8 +14,9 @@ int splitBlob(const cv::Mat& mask, const cv::Mat& distance, float depth, cv::Mat
 // Divides a blob that has no neck for the distance transform to find: a small particle against
 // a large one fills the contact with its own width, but leaves a sharp notch in the outline on
 // each side. Cuts along the shortest chord between two deep notches, again in each piece.
-// `deepest` is the blob's largest distance to the background. Returns the pieces as labels
-// 1..n in CV_32S and n; 1, with `labels` untouched, when the blob stays whole.
-int splitAtNotches(const cv::Mat& mask, double deepest, cv::Mat& labels);
+// `deepest` is the blob's largest distance to the background; `jitter`, how far noise moves
+// its outline, in pixels: notches no deeper than noise makes are not cut at. Returns the pieces
+// as labels 1..n in CV_32S and n; 1, with `labels` untouched, when the blob stays whole.
+int splitAtNotches(const cv::Mat& mask, double deepest, double jitter, cv::Mat& labels);
 
 } // namespace analysis

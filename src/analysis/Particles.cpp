@@ -71,7 +71,7 @@ bool atEdge(const cv::Rect& box, const cv::Size& size)
 
 // Each part of a split blob divided again at the notches of its own outline: a cluster's part
 // can still hold a small particle pressed against a large one.
-int splitPartsAtNotches(cv::Mat& parts, int n, const cv::Mat& distance)
+int splitPartsAtNotches(cv::Mat& parts, int n, const cv::Mat& distance, double jitter)
 {
     int next = n;
     for (int part = 1; part <= n; ++part) {
@@ -79,27 +79,23 @@ int splitPartsAtNotches(cv::Mat& parts, int n, const cv::Mat& distance)
         double deepest = 0;
         cv::minMaxLoc(distance, nullptr, &deepest, nullptr, nullptr, mine);
         cv::Mat pieces;
-        const int count = splitAtNotches(mine, deepest, pieces);
+        const int count = splitAtNotches(mine, deepest, jitter, pieces);
         for (int piece = 2; piece <= count; ++piece)
             parts.setTo(++next, pieces == piece);
     }
     return next;
 }
 
-// What noise can do to a blob: holes a few pixels wide where it dips below the threshold.
+// What noise can do to a blob: holes where it dips below the threshold, and notches in its
+// outline.
 struct NoiseReach {
-    float threshold = 0; // the signal a particle must pass
-    float noise = 1;     // the signal's noise, standard deviation
+    float background = 0; // the background's signal
+    float threshold = 0;  // the signal a particle must pass
+    float noise = 1;      // the signal's noise, standard deviation
 };
 
-// `own` with the holes noise leaves in it filled: a hole makes a dip in the distances that would
-// split one particle in two. Noise makes holes only in a particle whose level lies within a few
-// noise widths of the threshold; elsewhere a hole is a gap that touching particles close round,
-// and it stays open.
-cv::Mat filledBlob(const cv::Mat& own, double area, const cv::Mat& signal, NoiseReach reach)
+float medianSignal(const cv::Mat& own, const cv::Mat& signal)
 {
-    constexpr double kLargestHole = 0.03; // of the blob's area
-    constexpr float kNoiseReach = 4;      // noise widths
     std::vector<float> values;
     for (int y = 0; y < own.rows; ++y)
         for (int x = 0; x < own.cols; ++x)
@@ -107,7 +103,27 @@ cv::Mat filledBlob(const cv::Mat& own, double area, const cv::Mat& signal, Noise
                 values.push_back(signal.at<float>(y, x));
     auto middle = values.begin() + values.size() / 2;
     std::nth_element(values.begin(), middle, values.end());
-    if (*middle - reach.threshold > kNoiseReach * reach.noise)
+    return *middle;
+}
+
+// How far noise moves the outline of a blob at `level`, in pixels: the noise over the edge's
+// slope, twice over for a dip and a bump side by side. The edge is taken to be blurred by a
+// typical 1.5 pixels.
+double outlineJitter(float level, const NoiseReach& reach)
+{
+    constexpr double kEdgeRun = 1.5 * 2.5066; // blur times sqrt(2 pi): the step over the slope
+    return 2 * kEdgeRun * reach.noise / std::max(level - reach.background, 1e-3f);
+}
+
+// `own` with the holes noise leaves in it filled: a hole makes a dip in the distances that would
+// split one particle in two. Noise makes holes only in a particle whose level lies within a few
+// noise widths of the threshold; elsewhere a hole is a gap that touching particles close round,
+// and it stays open.
+cv::Mat filledBlob(const cv::Mat& own, double area, float level, const NoiseReach& reach)
+{
+    constexpr double kLargestHole = 0.03; // of the blob's area
+    constexpr float kNoiseReach = 4;      // noise widths
+    if (level - reach.threshold > kNoiseReach * reach.noise)
         return own;
     cv::Mat framed;
     cv::copyMakeBorder(own, framed, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
@@ -131,7 +147,8 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     double area = cv::countNonZero(own);
     if (area < 30)
         return 0;
-    own = filledBlob(own, area, signal(blob.box), reach);
+    const float level = medianSignal(own, signal(blob.box));
+    own = filledBlob(own, area, level, reach);
     area = cv::countNonZero(own);
     // The distance to the background, with a frame of background around the blob. Where
     // the blob runs into the edge of where we look, the particle goes on beyond it: that
@@ -160,9 +177,9 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     // is not a real one.
     int n = splitBlob(own, distance, 0.4f, parts);
     if (n < 2)
-        n = splitAtNotches(own, deepest, parts);
+        n = splitAtNotches(own, deepest, outlineJitter(level, reach), parts);
     else
-        n = splitPartsAtNotches(parts, n, distance);
+        n = splitPartsAtNotches(parts, n, distance, outlineJitter(level, reach));
     return n < 2 ? 0 : n;
 }
 
@@ -520,9 +537,10 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             return withProblem(result, FindProblem::Cancelled);
         int nextLabel = count;
         if (settings.splitTouching)
-            blobs =
-                splitTouching(blobs, labels, signal,
-                              {levels.thresholdSignal(result.threshold), levels.noise}, nextLabel);
+            blobs = splitTouching(
+                blobs, labels, signal,
+                {levels.background, levels.thresholdSignal(result.threshold), levels.noise},
+                nextLabel);
         if (!keepGoing(progress, 0.5))
             return withProblem(result, FindProblem::Cancelled);
 
