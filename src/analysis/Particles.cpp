@@ -233,26 +233,46 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
         }
         const cv::Mat& parts = allParts[i];
         cv::Mat blobLabels = labels(blob.box);
+        // Each part's box and area in one pass, then its label in another.
+        std::vector<cv::Point> low(size_t(n) + 1, {parts.cols, parts.rows}), high(size_t(n) + 1);
+        std::vector<int> partArea(size_t(n) + 1, 0);
+        for (int y = 0; y < parts.rows; ++y) {
+            const int* row = parts.ptr<int>(y);
+            for (int x = 0; x < parts.cols; ++x)
+                if (const int part = row[x]; part > 0) {
+                    ++partArea[size_t(part)];
+                    low[size_t(part)] = {std::min(low[size_t(part)].x, x),
+                                         std::min(low[size_t(part)].y, y)};
+                    high[size_t(part)] = {std::max(high[size_t(part)].x, x),
+                                          std::max(high[size_t(part)].y, y)};
+                }
+        }
         std::vector<Blob> split;
         std::vector<int> areas;
         std::vector<int> numbers; // each part's number in `parts`
+        std::vector<int> labelOf(size_t(n) + 1, 0);
         std::vector<bool> partAtEdge(size_t(n) + 1, false);
         int largestAtEdge = 0;
         for (int part = 1; part <= n; ++part) {
-            const cv::Mat mine = parts == part;
-            const cv::Rect box = cv::boundingRect(mine);
-            if (box.empty())
+            if (partArea[size_t(part)] == 0)
                 continue;
-            const int label = nextLabel++;
-            blobLabels.setTo(label, mine);
+            const int label = labelOf[size_t(part)] = nextLabel++;
+            const cv::Rect box(low[size_t(part)], high[size_t(part)] + cv::Point(1, 1));
             const cv::Rect whole(blob.box.tl() + box.tl(), box.size());
             split.push_back({label, whole, whole});
-            areas.push_back(cv::countNonZero(mine));
+            areas.push_back(partArea[size_t(part)]);
             numbers.push_back(part);
             if (atEdge(whole, labels.size())) {
                 partAtEdge[size_t(part)] = true;
                 largestAtEdge = std::max(largestAtEdge, areas.back());
             }
+        }
+        for (int y = 0; y < parts.rows; ++y) {
+            const int* row = parts.ptr<int>(y);
+            int* target = blobLabels.ptr<int>(y);
+            for (int x = 0; x < parts.cols; ++x)
+                if (row[x] > 0)
+                    target[x] = labelOf[size_t(row[x])];
         }
         // Heavy noise can break off a small piece of a particle cut by the edge; that piece
         // is left out with the particle. A part as large as a particle stays a neighbour,
@@ -275,12 +295,16 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
 float blurOfEdges(const std::vector<Blob>& blobs, cv::Size region,
                   const std::function<MeasuredParticle(const Blob&)>& measure)
 {
-    constexpr size_t kSample = 64; // enough for a steady median
-    const size_t step = std::max<size_t>(1, blobs.size() / kSample);
+    constexpr size_t kSample = 256;         // enough for a steady median
+    constexpr double kPixelBudget = 150000; // large particles: fewer of them
+    const size_t step = std::max<size_t>(1, (blobs.size() + kSample - 1) / kSample);
     std::vector<size_t> chosen;
-    for (size_t i = 0; i < blobs.size(); i += step)
-        if (!atEdge(blobs[i].box, region))
+    double pixels = 0;
+    for (size_t i = 0; i < blobs.size() && pixels < kPixelBudget; i += step)
+        if (!atEdge(blobs[i].box, region)) {
             chosen.push_back(i);
+            pixels += blobs[i].box.area();
+        }
     std::vector<MeasuredParticle> measured(chosen.size());
     cv::parallel_for_(cv::Range(0, int(chosen.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i)
@@ -507,14 +531,27 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         // A blob is a particle only where its strongest signal comes near a particle's: noise
         // that crosses the threshold stays close to it.
         const float clearPeak = levels.background + 0.7f * (levels.particle - levels.background);
-        std::vector<float> peak(count, -1e30f);
-        for (int y = 0; y < labels.rows; ++y) {
-            const int* row = labels.ptr<int>(y);
-            const float* s = signal.ptr<float>(y);
-            for (int x = 0; x < labels.cols; ++x)
-                if (row[x] && s[x] > peak[row[x]])
-                    peak[row[x]] = s[x];
-        }
+        // Each blob's strongest signal, a stripe of rows at a time.
+        constexpr int kStripes = 8;
+        std::vector<std::vector<float>> stripePeaks(kStripes);
+        cv::parallel_for_(cv::Range(0, kStripes), [&](const cv::Range& range) {
+            for (int stripe = range.start; stripe < range.end; ++stripe) {
+                std::vector<float>& peak = stripePeaks[size_t(stripe)];
+                peak.assign(size_t(count), -1e30f);
+                for (int y = labels.rows * stripe / kStripes;
+                     y < labels.rows * (stripe + 1) / kStripes; ++y) {
+                    const int* row = labels.ptr<int>(y);
+                    const float* s = signal.ptr<float>(y);
+                    for (int x = 0; x < labels.cols; ++x)
+                        if (row[x] && s[x] > peak[size_t(row[x])])
+                            peak[size_t(row[x])] = s[x];
+                }
+            }
+        });
+        std::vector<float> peak(size_t(count), -1e30f);
+        for (const std::vector<float>& stripe : stripePeaks)
+            for (size_t i = 0; i < peak.size(); ++i)
+                peak[i] = std::max(peak[i], stripe[i]);
         for (int i = 1; i < count; ++i)
             if (stats.at<int>(i, cv::CC_STAT_AREA) >= kSpeckArea &&
                 peak[i] >= std::max(clearPeak, levels.thresholdSignal(result.threshold))) {
@@ -528,11 +565,13 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             return withProblem(result, settings.threshold ? FindProblem::ThresholdNothing
                                                           : FindProblem::NoParticles);
         // Specks are background from here on.
-        for (int y = 0; y < labels.rows; ++y) {
-            int* row = labels.ptr<int>(y);
-            for (int x = 0; x < labels.cols; ++x)
-                row[x] = keep[row[x]];
-        }
+        cv::parallel_for_(cv::Range(0, labels.rows), [&](const cv::Range& range) {
+            for (int y = range.start; y < range.end; ++y) {
+                int* row = labels.ptr<int>(y);
+                for (int x = 0; x < labels.cols; ++x)
+                    row[x] = keep[size_t(row[x])];
+            }
+        });
         if (!keepGoing(progress, 0.3))
             return withProblem(result, FindProblem::Cancelled);
         int nextLabel = count;
