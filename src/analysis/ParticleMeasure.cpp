@@ -156,8 +156,13 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
         float signal;
         float x, y;
     };
-    std::vector<float> ring, inside;
-    std::vector<Weighable> band;
+    // Kept from one particle to the next on each thread: thousands of small particles make
+    // the allocations count.
+    thread_local std::vector<float> ring, inside;
+    thread_local std::vector<Weighable> band;
+    ring.clear();
+    inside.clear();
+    band.clear();
     double middleX = 0, middleY = 0, middleXX = 0, middleYY = 0;
     double wholeCount = 0, wholeX = 0, wholeY = 0;
     for (int y = 0; y < labels.rows; ++y) {

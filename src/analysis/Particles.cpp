@@ -592,7 +592,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         // Each particle is measured on its own neighbourhood, so they are measured side by
         // side; in batches, so that progress is told and a cancel heard from this thread.
         auto measureWith = [&](const Blob& blob, const EdgeModel& edges) {
-            const int margin = std::max(edges.outside, edges.ring) + 2;
+            const int margin = std::max(edges.outside, edges.ring) + 1;
             const cv::Rect around =
                 cv::Rect(blob.box.x - margin, blob.box.y - margin, blob.box.width + 2 * margin,
                          blob.box.height + 2 * margin) &
