@@ -295,16 +295,23 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
 float blurOfEdges(const std::vector<Blob>& blobs, cv::Size region,
                   const std::function<MeasuredParticle(const Blob&)>& measure)
 {
-    constexpr size_t kSample = 256;         // enough for a steady median
-    constexpr double kPixelBudget = 150000; // large particles: fewer of them
+    constexpr size_t kSample = 256;        // enough for a steady median
+    constexpr double kPixelBudget = 60000; // large particles: fewer of them,
+    constexpr size_t kFewest = 16;         // but never fewer than this
     const size_t step = std::max<size_t>(1, (blobs.size() + kSample - 1) / kSample);
-    std::vector<size_t> chosen;
+    std::vector<size_t> candidates;
     double pixels = 0;
-    for (size_t i = 0; i < blobs.size() && pixels < kPixelBudget; i += step)
+    for (size_t i = 0; i < blobs.size(); i += step)
         if (!atEdge(blobs[i].box, region)) {
-            chosen.push_back(i);
+            candidates.push_back(i);
             pixels += blobs[i].box.area();
         }
+    // Thinned evenly, so that the sample still spreads over the whole picture.
+    const size_t thin = std::clamp<size_t>(size_t(std::ceil(pixels / kPixelBudget)), 1,
+                                           std::max<size_t>(1, candidates.size() / kFewest));
+    std::vector<size_t> chosen;
+    for (size_t k = 0; k < candidates.size(); k += thin)
+        chosen.push_back(candidates[k]);
     std::vector<MeasuredParticle> measured(chosen.size());
     cv::parallel_for_(cv::Range(0, int(chosen.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i)
