@@ -1,6 +1,6 @@
 #include "analysis/Particles.h"
 
-#include "analysis/BlurredDisc.h"
+#include "analysis/EdgeBand.h"
 #include "analysis/GreyImage.h"
 #include "analysis/ParticleMeasure.h"
 #include "analysis/ParticleSplit.h"
@@ -290,79 +290,6 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
     return out;
 }
 
-// The blur of the particles' edges, sigma in pixels, from the width of the edges of a sample of
-// them spread over the picture; 0 when too few can tell.
-float blurOfEdges(const std::vector<Blob>& blobs, cv::Size region,
-                  const std::function<MeasuredParticle(const Blob&)>& measure)
-{
-    constexpr size_t kSample = 256;        // enough for a steady median
-    constexpr double kPixelBudget = 60000; // large particles: fewer of them,
-    constexpr size_t kFewest = 16;         // but never fewer than this
-    const size_t step = std::max<size_t>(1, (blobs.size() + kSample - 1) / kSample);
-    std::vector<size_t> candidates;
-    double pixels = 0;
-    for (size_t i = 0; i < blobs.size(); i += step)
-        if (!atEdge(blobs[i].box, region)) {
-            candidates.push_back(i);
-            pixels += blobs[i].box.area();
-        }
-    // Thinned evenly, so that the sample still spreads over the whole picture.
-    const size_t thin = std::clamp<size_t>(size_t(std::ceil(pixels / kPixelBudget)), 1,
-                                           std::max<size_t>(1, candidates.size() / kFewest));
-    std::vector<size_t> chosen;
-    for (size_t k = 0; k < candidates.size(); k += thin)
-        chosen.push_back(candidates[k]);
-    std::vector<MeasuredParticle> measured(chosen.size());
-    cv::parallel_for_(cv::Range(0, int(chosen.size())), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i)
-            measured[size_t(i)] = measure(blobs[chosen[size_t(i)]]);
-    });
-    std::vector<double> widths, radii;
-    for (const MeasuredParticle& m : measured)
-        if (m.edgeWidth > 0) {
-            widths.push_back(m.edgeWidth);
-            radii.push_back(std::sqrt(m.particle.areaPx / std::numbers::pi));
-        }
-    if (widths.size() < 5)
-        return 0;
-    const auto medianOf = [](std::vector<double>& values) {
-        auto middle = values.begin() + values.size() / 2;
-        std::nth_element(values.begin(), middle, values.end());
-        return *middle;
-    };
-    // The typical edge on the typical particle: a small one's edge bends and falls short of
-    // its level, which narrows it; the blur that gives this width on this size is the blur.
-    const double width = medianOf(widths), radius = medianOf(radii);
-    return std::clamp(float(blurOfEdgeWidth(width, radius)), 0.3f, 8.f);
-}
-
-// How far the band reaches past the edge, in blur widths: when sizes are measured (past 2 the
-// tail holds under 1 % of a step), and when the blur itself is read.
-constexpr double kTail = 2;
-constexpr double kGenerousTail = 3;
-
-// The band weighed about each outline, once the blur is known: wide enough for the blur's tail
-// on either side, and no wider, for every pixel in it carries the background's texture and
-// noise into the area. `thresholdShare` is where the threshold lies between the background (0)
-// and a typical particle (1): away from halfway, the outline moves off the edge, and the band
-// reaches further on the side it moved from.
-void fitBandToBlur(EdgeModel& model, float thresholdShare, double tail)
-{
-    constexpr double kDeadZone = 0.5; // blur widths the outline may move off the edge unheeded
-    const double share = std::clamp(double(thresholdShare), 0.02, 0.98);
-    // How far inside the edge the threshold's outline lies, in blur widths: the normal quantile.
-    double low = -4, high = 4;
-    for (int i = 0; i < 40; ++i) {
-        const double z = (low + high) / 2;
-        (0.5 * std::erfc(-z / std::numbers::sqrt2) < share ? low : high) = z;
-    }
-    const double off = (low + high) / 2;
-    const double sigma = model.blur;
-    model.outside = std::max(2, int(std::ceil(sigma * (tail + std::max(0.0, off - kDeadZone)))));
-    model.inside = std::max(1, int(std::ceil(sigma * (tail + std::max(0.0, -off - kDeadZone)))));
-    model.ring = model.outside + 1;
-}
-
 // Reading order: rows from the top, each read from the left. A row holds the particles whose
 // centroids lie within half a typical size below its first one.
 void sortForReading(std::vector<FoundParticle>& particles)
@@ -607,23 +534,20 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             return measureParticle(labels(around), blob.label, signal(around),
                                    region.tl() + around.tl(), edges);
         };
-        // The blur is read from the edges measured with a band fitted to the blur read before:
-        // a band too narrow for the blur hides part of it. Then the band is narrowed to what
-        // the blur needs.
-        const float thresholdShare =
+        // The band each particle is measured in fits the picture's blur, read from a sample
+        // of the particles clear of the edge.
+        std::vector<size_t> clear;
+        std::vector<cv::Rect> clearBoxes;
+        for (size_t i = 0; i < blobs.size(); ++i)
+            if (!atEdge(blobs[i].box, region.size())) {
+                clear.push_back(i);
+                clearBoxes.push_back(blobs[i].box);
+            }
+        fitEdgeBand(
+            model, clearBoxes,
             (levels.thresholdSignal(result.threshold) - levels.background) /
-            std::max(levels.particle - levels.background, 1e-3f);
-        for (int round = 0; round < 3; ++round) {
-            const float blur = blurOfEdges(
-                blobs, region.size(), [&](const Blob& blob) { return measureWith(blob, model); });
-            const bool settled = std::abs(blur - model.blur) < 0.02f * blur;
-            model.blur = blur;
-            if (blur == 0 || settled)
-                break;
-            fitBandToBlur(model, thresholdShare, kGenerousTail);
-        }
-        if (model.blur > 0)
-            fitBandToBlur(model, thresholdShare, kTail);
+                std::max(levels.particle - levels.background, 1e-3f),
+            [&](size_t k, const EdgeModel& edges) { return measureWith(blobs[clear[k]], edges); });
         auto measureOne = [&](const Blob& blob) {
             MeasuredParticle m = measureWith(blob, model);
             FoundParticle& p = m.particle;
