@@ -62,11 +62,10 @@ namespace {
 // Where the blurred disc's level falls to `share` of the disc's own level.
 double radiusAtShare(double radius, double sigma, double share)
 {
-    const double target = share;
     double inner = 0, outer = radius + 6 * sigma;
     for (int i = 0; i < 40; ++i) {
         const double r = (inner + outer) / 2;
-        (blurredDiscLevel(radius, sigma, r) > target ? inner : outer) = r;
+        (blurredDiscLevel(radius, sigma, r) > share ? inner : outer) = r;
     }
     return (inner + outer) / 2;
 }

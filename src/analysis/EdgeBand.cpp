@@ -1,6 +1,7 @@
 #include "analysis/EdgeBand.h"
 
 #include "analysis/BlurredDisc.h"
+#include "analysis/Median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,11 +46,6 @@ float blurOfEdges(const std::vector<cv::Rect>& boxes, const EdgeMeasure& measure
         }
     if (widths.size() < 5)
         return 0;
-    const auto medianOf = [](std::vector<double>& values) {
-        auto middle = values.begin() + values.size() / 2;
-        std::nth_element(values.begin(), middle, values.end());
-        return *middle;
-    };
     // The typical edge on the typical particle: a small one's edge bends and falls short of
     // its level, which narrows it; the blur that gives this width on this size is the blur.
     const double width = medianOf(widths), radius = medianOf(radii);

@@ -1,6 +1,7 @@
 #include "analysis/ParticleMeasure.h"
 
 #include "analysis/BlurredDisc.h"
+#include "analysis/Median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +12,6 @@
 namespace analysis {
 
 namespace {
-
-float medianOf(std::vector<float>& values)
-{
-    if (values.empty())
-        return 0;
-    auto middle = values.begin() + values.size() / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 double polygonArea(const QPolygonF& polygon)
 {

@@ -2,6 +2,7 @@
 
 #include "analysis/EdgeBand.h"
 #include "analysis/GreyImage.h"
+#include "analysis/Median.h"
 #include "analysis/ParticleMeasure.h"
 #include "analysis/ParticleSplit.h"
 #include "analysis/PreparedPicture.h"
@@ -101,9 +102,7 @@ float medianSignal(const cv::Mat& own, const cv::Mat& signal)
         for (int x = 0; x < own.cols; ++x)
             if (own.at<uchar>(y, x))
                 values.push_back(signal.at<float>(y, x));
-    auto middle = values.begin() + values.size() / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    return medianOf(values);
 }
 
 // How far noise moves the outline of a blob at `level`, in pixels: the noise over the edge's
@@ -176,10 +175,9 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
     // is not a real one.
     int n = splitBlob(own, distance, 0.4f, parts);
-    if (n < 2)
-        n = splitAtNotches(own, deepest, outlineJitter(level, reach), parts);
-    else
-        n = splitPartsAtNotches(parts, n, distance, outlineJitter(level, reach));
+    const double jitter = outlineJitter(level, reach);
+    n = n < 2 ? splitAtNotches(own, deepest, jitter, parts)
+              : splitPartsAtNotches(parts, n, distance, jitter);
     return n < 2 ? 0 : n;
 }
 
@@ -465,27 +463,14 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         // A blob is a particle only where its strongest signal comes near a particle's: noise
         // that crosses the threshold stays close to it.
         const float clearPeak = levels.background + 0.7f * (levels.particle - levels.background);
-        // Each blob's strongest signal, a stripe of rows at a time.
-        constexpr int kStripes = 8;
-        std::vector<std::vector<float>> stripePeaks(kStripes);
-        cv::parallel_for_(cv::Range(0, kStripes), [&](const cv::Range& range) {
-            for (int stripe = range.start; stripe < range.end; ++stripe) {
-                std::vector<float>& peak = stripePeaks[size_t(stripe)];
-                peak.assign(size_t(count), -1e30f);
-                for (int y = labels.rows * stripe / kStripes;
-                     y < labels.rows * (stripe + 1) / kStripes; ++y) {
-                    const int* row = labels.ptr<int>(y);
-                    const float* s = signal.ptr<float>(y);
-                    for (int x = 0; x < labels.cols; ++x)
-                        if (row[x] && s[x] > peak[size_t(row[x])])
-                            peak[size_t(row[x])] = s[x];
-                }
-            }
-        });
         std::vector<float> peak(size_t(count), -1e30f);
-        for (const std::vector<float>& stripe : stripePeaks)
-            for (size_t i = 0; i < peak.size(); ++i)
-                peak[i] = std::max(peak[i], stripe[i]);
+        for (int y = 0; y < labels.rows; ++y) {
+            const int* row = labels.ptr<int>(y);
+            const float* s = signal.ptr<float>(y);
+            for (int x = 0; x < labels.cols; ++x)
+                if (row[x] && s[x] > peak[size_t(row[x])])
+                    peak[size_t(row[x])] = s[x];
+        }
         for (int i = 1; i < count; ++i)
             if (stats.at<int>(i, cv::CC_STAT_AREA) >= kSpeckArea &&
                 peak[i] >= std::max(clearPeak, levels.thresholdSignal(result.threshold))) {
