@@ -13,4 +13,8 @@ double blurredDiscLevel(double radius, double sigma, double distance);
 // circumference.
 double blurOfEdgeWidth(double edgeWidth, double radius);
 
+// Where a straight edge blurred by a unit Gaussian reaches `share` of its step, in blur widths
+// from the edge towards the high side: the normal quantile of `share` (0 < share < 1).
+double normalQuantile(double share);
+
 } // namespace analysis

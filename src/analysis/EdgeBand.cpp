@@ -12,6 +12,26 @@ namespace analysis {
 
 namespace {
 
+// Noise moves pixels into the quarter-to-three-quarter window and out of it: on the whole more
+// in, for more of the band lies outside it, so an edge reads wider than its blur makes it.
+// Returns the width a noiseless edge would give, for noise `tau` (in shares of the step) over a
+// band from `inner` blur widths inside the edge to `outer` outside it.
+double noiselessWidth(double width, double tau, double inner, double outer)
+{
+    if (tau <= 0.005)
+        return width;
+    const auto normal = [](double z) { return 0.5 * std::erfc(-z / std::numbers::sqrt2); };
+    constexpr int kSteps = 400;
+    const double step = (inner + outer) / kSteps;
+    double windowed = 0, noiseless = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        const double share = normal(inner - (i + 0.5) * step); // of a pixel that far out
+        windowed += normal((0.75 - share) / tau) - normal((0.25 - share) / tau);
+        noiseless += share >= 0.25 && share <= 0.75;
+    }
+    return windowed > 0 ? width * noiseless / windowed : width;
+}
+
 // The blur of the particles' edges, sigma in pixels, from the width of the edges of a sample of
 // them spread over the picture, measured with `model`; 0 when too few can tell.
 float blurOfEdges(const std::vector<cv::Rect>& boxes, const EdgeMeasure& measure,
@@ -38,17 +58,23 @@ float blurOfEdges(const std::vector<cv::Rect>& boxes, const EdgeMeasure& measure
         for (int i = range.start; i < range.end; ++i)
             measured[size_t(i)] = measure(chosen[size_t(i)], model);
     });
-    std::vector<double> widths, radii;
+    std::vector<double> widths, radii, noise;
     for (const MeasuredParticle& m : measured)
         if (m.edgeWidth > 0) {
             widths.push_back(m.edgeWidth);
             radii.push_back(std::sqrt(m.particle.areaPx / std::numbers::pi));
+            noise.push_back(m.noiseShare);
         }
     if (widths.size() < 5)
         return 0;
     // The typical edge on the typical particle: a small one's edge bends and falls short of
     // its level, which narrows it; the blur that gives this width on this size is the blur.
-    const double width = medianOf(widths), radius = medianOf(radii);
+    double width = medianOf(widths);
+    const double radius = medianOf(radii);
+    // The band's reach in blur widths, from the blur as the width reads it.
+    const double roughBlur = std::max(0.3, blurOfEdgeWidth(width, radius));
+    width =
+        noiselessWidth(width, medianOf(noise), model.inside / roughBlur, model.outside / roughBlur);
     return std::clamp(float(blurOfEdgeWidth(width, radius)), 0.3f, 8.f);
 }
 
@@ -66,13 +92,8 @@ void fitBandToBlur(EdgeModel& model, float thresholdShare, double tail)
 {
     constexpr double kDeadZone = 0.5; // blur widths the outline may move off the edge unheeded
     const double share = std::clamp(double(thresholdShare), 0.02, 0.98);
-    // How far inside the edge the threshold's outline lies, in blur widths: the normal quantile.
-    double low = -4, high = 4;
-    for (int i = 0; i < 40; ++i) {
-        const double z = (low + high) / 2;
-        (0.5 * std::erfc(-z / std::numbers::sqrt2) < share ? low : high) = z;
-    }
-    const double off = (low + high) / 2;
+    // How far inside the edge the threshold's outline lies, in blur widths.
+    const double off = normalQuantile(share);
     const double sigma = model.blur;
     model.outside = std::max(2, int(std::ceil(sigma * (tail + std::max(0.0, off - kDeadZone)))));
     model.inside = std::max(1, int(std::ceil(sigma * (tail + std::max(0.0, -off - kDeadZone)))));

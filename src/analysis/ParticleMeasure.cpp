@@ -108,6 +108,32 @@ QLineF sizeLine(const QPolygonF& outline, QPointF centroid, double area, double 
     return {};
 }
 
+namespace {
+
+// The ring lies in the tail of the particle's own blurred edge: there a few hundredths of its
+// level are still to be seen, and read as background they would shave that share off every
+// pixel outside the outline. `reach` is the ring's mean distance from the traced pixels,
+// `traced` their count; a disc of their area stands in for the particle.
+float withoutEdgeTail(float ringLevel, float level, double reach, int traced,
+                      const EdgeModel& model)
+{
+    if (model.blur <= 0 || level <= ringLevel)
+        return ringLevel;
+    // Where the traced outline lies outside the true edge: the threshold's place on the step.
+    const double share =
+        std::clamp(double((model.threshold - ringLevel) / (level - ringLevel)), 0.02, 0.98);
+    const double outlineOff = -model.blur * normalQuantile(share);
+    const double radius =
+        std::max(0.5, std::sqrt(std::max(traced, 1) / std::numbers::pi) - outlineOff);
+    // The pixels at distance d from the traced ones lie d - 1/2 beyond its outline.
+    const double tail = blurredDiscLevel(radius, model.blur, radius + outlineOff + reach - 0.5);
+    if (tail <= 0 || tail >= 0.5)
+        return ringLevel;
+    return float((ringLevel - tail * level) / (1 - tail));
+}
+
+} // namespace
+
 MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat& signal,
                                  cv::Point origin, const EdgeModel& model)
 {
@@ -116,6 +142,7 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
     cv::Mat mine(labels.size(), CV_8UC1), notMine(labels.size(), CV_8UC1),
         notOthers(labels.size(), CV_8UC1);
     bool crowded = false;
+    int mineCount = 0;
     for (int y = 0; y < labels.rows; ++y) {
         const int* l = labels.ptr<int>(y);
         uchar* m = mine.ptr<uchar>(y);
@@ -127,6 +154,7 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             nm[x] = isMine ? 0 : 255;
             no[x] = isOther ? 0 : 255;
             crowded = crowded || isOther;
+            mineCount += isMine;
         }
     }
     cv::Mat toMine, toOthers, depth;
@@ -157,6 +185,7 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
     band.clear();
     double middleX = 0, middleY = 0, middleXX = 0, middleYY = 0;
     double wholeCount = 0, wholeX = 0, wholeY = 0;
+    double ringReach = 0; // the ring's distances from the outline, summed
     for (int y = 0; y < labels.rows; ++y) {
         const float* out = toMine.ptr<float>(y);
         const float* others = crowded ? toOthers.ptr<float>(y) : nullptr;
@@ -165,9 +194,10 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
         const uchar* isMine = mine.ptr<uchar>(y);
         for (int x = 0; x < labels.cols; ++x) {
             const bool nearer = !others || out[x] < others[x];
-            if (out[x] > model.ring - 1.5f && out[x] <= model.ring + 0.5f && nearer)
+            if (out[x] > model.ring - 1.5f && out[x] <= model.ring + 0.5f && nearer) {
                 ring.push_back(s[x]);
-            else if (in[x] > levelDepth) {
+                ringReach += out[x];
+            } else if (in[x] > levelDepth) {
                 inside.push_back(s[x]);
                 middleX += x;
                 middleY += y;
@@ -183,13 +213,24 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             }
         }
     }
-    const float background = ring.size() >= 8 ? medianOf(ring) : model.background;
+    float background = ring.size() >= 8 ? medianOf(ring) : model.background;
     const size_t middleCount = inside.size();
     float level = inside.size() >= 3 ? medianOf(inside) : model.particle;
     const float typical = model.particle - model.background;
     if (level - background < 0.5f * typical)
         level = background + typical;
+    if (ring.size() >= 8)
+        background =
+            withoutEdgeTail(background, level, ringReach / double(ring.size()), mineCount, model);
     const float measuredContrast = std::max(level - background, 1e-3f);
+    double noiseShare = 0;
+    if (ring.size() >= 8) {
+        const float ringMiddle = ring[ring.size() / 2]; // the median, placed there above
+        for (float& r : ring)
+            r = std::abs(r - ringMiddle);
+        constexpr double kMadToSigma = 1.4826;
+        noiseShare = kMadToSigma * medianOf(ring) / measuredContrast;
+    }
 
     // Each pixel near the edge counts for its share of the way from the background to the
     // particle's level; the pixels deep inside count whole.
@@ -290,7 +331,8 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
     particle.outline = outline;
     const double perimeter = 2 * std::sqrt(std::numbers::pi * std::max(area, 1.0));
     const double edgeWidth = deepest >= 3 ? shares.halfway / perimeter : 0;
-    return {particle, 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02), edgeWidth, deepest};
+    return {particle, 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02), edgeWidth, deepest,
+            noiseShare};
 }
 
 } // namespace analysis

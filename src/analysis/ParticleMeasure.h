@@ -9,11 +9,12 @@ namespace analysis {
 
 // What the edge of one particle is measured against.
 struct EdgeModel {
-    float background = 0; // the picture's background signal, where no local one can be read
-    float particle = 1;   // a typical particle's signal, for particles with no inside to read
-    int inside = 3;       // pixels within this distance of the outline are weighed, not counted
-    int outside = 4;      // nor are those this far outside
-    int ring = 4;         // the local background is read about this far outside
+    float background = 0;   // the picture's background signal, where no local one can be read
+    float particle = 1;     // a typical particle's signal, for particles with no inside to read
+    float threshold = 0.5f; // the signal the outlines were traced at
+    int inside = 3;         // pixels within this distance of the outline are weighed, not counted
+    int outside = 4;        // nor are those this far outside
+    int ring = 4;           // the local background is read about this far outside
     // The Gaussian blur of the signal's edges (optics and denoising together), sigma in pixels;
     // 0 when not known. A small particle's middle never reaches its full level under blur:
     // knowing the blur, its level is read back from what its middle does reach.
@@ -33,6 +34,9 @@ struct MeasuredParticle {
     // Gaussian blur of sigma s, 1.349 s. 0 for a particle too small to tell.
     double edgeWidth = 0;
     double middleDepth = 0; // how far its middle lies from its outline, pixels
+    // The spread of the background about it (robust standard deviation) over its contrast:
+    // what scatters its edge pixels' shares. 0 when unknown.
+    double noiseShare = 0;
 };
 MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat& signal,
                                  cv::Point origin, const EdgeModel& model);

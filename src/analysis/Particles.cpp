@@ -446,16 +446,20 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
     if (region.width < 3 || region.height < 3)
         return withProblem(result, FindProblem::ThresholdNothing);
 
+    const Prepared::ScratchLoan scratch(*d);
     try {
-        const cv::Mat signal = d->signal(result.polarity, region);
-        cv::Mat mask = signal > levels.thresholdSignal(result.threshold);
+        const cv::Mat& signal = scratch->signal;
+        d->signal(result.polarity, region, scratch->signal);
+        cv::Mat& mask = scratch->mask;
+        cv::compare(signal, levels.thresholdSignal(result.threshold), mask, cv::CMP_GT);
         if (!keepGoing(progress, 0.1))
             return withProblem(result, FindProblem::Cancelled);
         const int covered = cv::countNonZero(mask);
         if (covered > 0.5 * region.area())
             return withProblem(result, FindProblem::ThresholdEverything);
 
-        cv::Mat labels, stats, centroids;
+        cv::Mat& labels = scratch->labels;
+        cv::Mat stats, centroids;
         const int count =
             cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
         std::vector<Blob> blobs;
@@ -505,6 +509,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         EdgeModel model;
         model.background = levels.background;
         model.particle = levels.particle;
+        model.threshold = levels.thresholdSignal(result.threshold);
         model.outside = int(std::ceil(2.5 * std::hypot(1.5, double(d->denoiseSigma))));
         model.inside = model.outside - 1;
         model.ring = model.outside;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -188,25 +189,49 @@ Polarity detectPolarity(const cv::Mat& blocks, const ParticleFinder::Prepared& p
 
 } // namespace
 
-cv::Mat ParticleFinder::Prepared::signal(Polarity polarity, const cv::Rect& roi) const
+void ParticleFinder::Prepared::signal(Polarity polarity, const cv::Rect& roi, cv::Mat& out) const
 {
-    cv::Mat out(roi.size(), CV_32F);
+    out.create(roi.size(), CV_32F);
     const cv::Mat& bg = background[polarityIndex(polarity)];
     const float sign = polarity == Polarity::Dark ? -1.f : 1.f;
-    std::vector<float> bgRow(roi.width);
-    for (int y = 0; y < roi.height; ++y) {
-        const int py = roi.y + y;
-        const float pos = std::clamp((py + 0.5f) / block - 0.5f, 0.f, float(bg.rows - 1));
-        const int i0 = int(pos), i1 = std::min(i0 + 1, bg.rows - 1);
-        const float f = pos - i0;
-        const float* r0 = bg.ptr<float>(i0) + roi.x;
-        const float* r1 = bg.ptr<float>(i1) + roi.x;
-        const ushort* dn = denoised.ptr<ushort>(py) + roi.x;
-        float* o = out.ptr<float>(y);
-        for (int x = 0; x < roi.width; ++x)
-            o[x] = sign * (dn[x] * (1.f / 256) - (r0[x] + f * (r1[x] - r0[x])));
-    }
+    cv::parallel_for_(cv::Range(0, roi.height), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const int py = roi.y + y;
+            const float pos = std::clamp((py + 0.5f) / block - 0.5f, 0.f, float(bg.rows - 1));
+            const int i0 = int(pos), i1 = std::min(i0 + 1, bg.rows - 1);
+            const float f = pos - i0;
+            const float* r0 = bg.ptr<float>(i0) + roi.x;
+            const float* r1 = bg.ptr<float>(i1) + roi.x;
+            const ushort* dn = denoised.ptr<ushort>(py) + roi.x;
+            float* o = out.ptr<float>(y);
+            for (int x = 0; x < roi.width; ++x)
+                o[x] = sign * (dn[x] * (1.f / 256) - (r0[x] + f * (r1[x] - r0[x])));
+        }
+    });
+}
+
+cv::Mat ParticleFinder::Prepared::signal(Polarity polarity, const cv::Rect& roi) const
+{
+    cv::Mat out;
+    signal(polarity, roi, out);
     return out;
+}
+
+ParticleFinder::Prepared::ScratchLoan::ScratchLoan(const Prepared& prepared) : m_prepared(prepared)
+{
+    const std::lock_guard lock(prepared.m_scratchLock);
+    m_scratch = prepared.m_scratch ? std::move(prepared.m_scratch) : std::make_unique<Scratch>();
+}
+
+ParticleFinder::Prepared::ScratchLoan::~ScratchLoan()
+{
+    // Beyond 4096 x 4096 pixels a find runs with a progress bar anyway; the idle dialog should
+    // not hold gigabytes.
+    constexpr double kLargestKept = 4096.0 * 4096.0;
+    if (double(m_scratch->labels.total()) > kLargestKept)
+        return;
+    const std::lock_guard lock(m_prepared.m_scratchLock);
+    m_prepared.m_scratch = std::move(m_scratch);
 }
 
 bool preparePicture(const cv::Mat& fullGrey, ParticleFinder::Prepared& p, const Progress& progress)

@@ -3,6 +3,8 @@
 #include "analysis/Particles.h"
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <opencv2/core/mat.hpp>
 
 // Inside the analysis library only: the picture as the particle finder sees it.
@@ -35,8 +37,36 @@ struct ParticleFinder::Prepared {
     Polarity polarity = Polarity::Dark;
     FindProblem problem = FindProblem::None;
 
-    // The particles' signal (particles positive) over `roi` of `area`, CV_32F, grey levels.
+    // The particles' signal (particles positive) over `roi` of `area`, CV_32F, grey levels,
+    // into `out`, reusing its memory where it fits.
+    void signal(Polarity polarity, const cv::Rect& roi, cv::Mat& out) const;
     cv::Mat signal(Polarity polarity, const cv::Rect& roi) const;
+
+    // The picture-sized buffers of one find, kept for the next: fresh pages of memory are
+    // costly to map, and a slider asks for one find after another.
+    struct Scratch {
+        cv::Mat signal; // CV_32F
+        cv::Mat mask;   // CV_8U
+        cv::Mat labels; // CV_32S
+    };
+    // Lends one find the kept buffers, or new ones while another find holds them, and keeps
+    // them again afterwards however the find ends.
+    class ScratchLoan {
+      public:
+        explicit ScratchLoan(const Prepared& prepared);
+        ~ScratchLoan();
+        ScratchLoan(const ScratchLoan&) = delete;
+        ScratchLoan& operator=(const ScratchLoan&) = delete;
+        Scratch* operator->() const { return m_scratch.get(); }
+
+      private:
+        const Prepared& m_prepared;
+        std::unique_ptr<Scratch> m_scratch;
+    };
+
+  private:
+    mutable std::mutex m_scratchLock;
+    mutable std::unique_ptr<Scratch> m_scratch;
 };
 
 inline int polarityIndex(Polarity p) { return p == Polarity::Dark ? 0 : 1; }

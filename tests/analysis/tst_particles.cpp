@@ -108,8 +108,8 @@ class tst_Particles : public QObject {
     void sizeLines_data();
     void sizeLines();
     void brightParticles();
-    void smallParticlesUnderBlur_data();
-    void smallParticlesUnderBlur();
+    void roundParticlesUnderBlur_data();
+    void roundParticlesUnderBlur();
     void blurredDiscLevel_data();
     void blurredDiscLevel();
 
@@ -422,22 +422,28 @@ void tst_Particles::brightParticles()
     QVERIFY(std::abs(nearest(result, {200, 200})->sizePx - 20) < 0.6);
 }
 
-void tst_Particles::smallParticlesUnderBlur_data()
+void tst_Particles::roundParticlesUnderBlur_data()
 {
     QTest::addColumn<double>("diameter");
     QTest::addColumn<double>("blur");
-    QTest::newRow("7 px, blur 1") << 7.0 << 1.0;
-    QTest::newRow("9 px, blur 1") << 9.0 << 1.0;
-    QTest::newRow("9 px, blur 1.5") << 9.0 << 1.5;
-    QTest::newRow("14 px, blur 2.5") << 14.0 << 2.5;
+    QTest::addColumn<double>("limit"); // on the median signed error
+    QTest::newRow("7 px, blur 1") << 7.0 << 1.0 << 0.015;
+    QTest::newRow("9 px, blur 1") << 9.0 << 1.0 << 0.015;
+    QTest::newRow("9 px, blur 1.5") << 9.0 << 1.5 << 0.015;
+    QTest::newRow("14 px, blur 2.5") << 14.0 << 2.5 << 0.015;
+    // Larger ones are read to a few hundredths of a pixel: the blur's tail that reaches the
+    // ring where the background is read (2 % of the step there) is not taken for background.
+    QTest::newRow("20 px, blur 1") << 20.0 << 1.0 << 0.002;
+    QTest::newRow("20 px, blur 2.5") << 20.0 << 2.5 << 0.002;
 }
 
 // Blur keeps a small particle's middle from reaching its level; read at face value, the level
 // is low and the size high (by 13 % at 6 px). Clean round particles, one size to a picture.
-void tst_Particles::smallParticlesUnderBlur()
+void tst_Particles::roundParticlesUnderBlur()
 {
     QFETCH(double, diameter);
     QFETCH(double, blur);
+    QFETCH(double, limit);
     Fixtures::MicrographRecipe recipe;
     recipe.side = 512;
     recipe.meanSize = diameter;
@@ -455,7 +461,7 @@ void tst_Particles::smallParticlesUnderBlur()
         found.push_back({p->centroid, p->sizePx});
     const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
     QCOMPARE(s.foundCount, s.trueCount);
-    QVERIFY2(std::abs(s.medianSignedError) < 0.015, qPrintable(s.line()));
+    QVERIFY2(std::abs(s.medianSignedError) < limit, qPrintable(s.line()));
 }
 
 void tst_Particles::blurredDiscLevel_data()
