@@ -343,20 +343,23 @@ std::vector<FoundParticle> inReadingOrder(std::vector<FoundParticle> particles)
 
 } // namespace
 
-FindResult withSizeLimits(FindResult result, double smallestPx, double largestPx)
+FindResult withSizing(FindResult result, SizeMeasure measure, double smallestPx, double largestPx)
 {
-    for (FoundParticle& p : result.particles)
+    for (FoundParticle& p : result.particles) {
+        p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, p.axisAngle, measure);
+        p.sizePx = p.sizeLine.length();
         if (p.leftOut == LeftOut::No || p.leftOut == LeftOut::TooSmall ||
             p.leftOut == LeftOut::TooLarge)
             p.leftOut = sizeReason(p.sizePx, smallestPx, largestPx);
+    }
     result.particles = inReadingOrder(std::move(result.particles));
     return result;
 }
 
-bool sameApartFromSizeLimits(const FindSettings& a, const FindSettings& b)
+bool sameApartFromSizing(const FindSettings& a, const FindSettings& b)
 {
     return a.polarity == b.polarity && a.threshold == b.threshold &&
-           a.splitTouching == b.splitTouching && a.measure == b.measure && a.region == b.region;
+           a.splitTouching == b.splitTouching && a.region == b.region;
 }
 
 QString problemText(FindProblem problem)
@@ -541,7 +544,8 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         auto measureOne = [&](const Blob& blob) {
             MeasuredParticle m = measureWith(blob, model);
             FoundParticle& p = m.particle;
-            p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, m.axisAngle, settings.measure);
+            p.axisAngle = m.axisAngle;
+            p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, p.axisAngle, settings.measure);
             p.sizePx = p.sizeLine.length();
             p.leftOut = placeReason(blob.placeBox, region, d->pictureSize, d->dataBar);
             if (p.leftOut == LeftOut::No)

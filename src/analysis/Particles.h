@@ -34,8 +34,9 @@ struct FoundParticle {
     QPolygonF outline;
     QPointF centroid;
     double areaPx = 0;
-    double sizePx = 0; // the chosen measure
-    QLineF sizeLine;   // the line recorded for it: its length is sizePx
+    double sizePx = 0;    // the chosen measure
+    QLineF sizeLine;      // the line recorded for it: its length is sizePx
+    double axisAngle = 0; // its long axis, radians from the x axis towards y (down)
     LeftOut leftOut = LeftOut::No;
 };
 
@@ -63,12 +64,12 @@ struct FindResult {
     int recordedCount() const;
 };
 
-// The same result under other size limits, as find() would give it with them: the particles
-// are the same, only which are too small or too large, and the order, change. Cheap enough to
-// follow a spin box on the interface thread.
-FindResult withSizeLimits(FindResult result, double smallestPx, double largestPx);
-// Whether two settings differ in their size limits at most.
-bool sameApartFromSizeLimits(const FindSettings& a, const FindSettings& b);
+// The same result under another size measure and other size limits, as find() would give it
+// with them: the particles are the same, only their sizes, which are too small or too large,
+// and the order, change. Cheap enough to follow a spin box on the interface thread.
+FindResult withSizing(FindResult result, SizeMeasure measure, double smallestPx, double largestPx);
+// Whether two settings differ in their size measure and size limits at most.
+bool sameApartFromSizing(const FindSettings& a, const FindSettings& b);
 
 // Returns false to cancel; `fraction` runs from 0 to 1.
 using Progress = std::function<bool(double fraction)>;

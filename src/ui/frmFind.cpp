@@ -324,10 +324,12 @@ void frmFind::controlsChanged()
         sldThreshold->setValue(m_work.finder()->automaticThreshold(settings().polarity.value()));
         m_settingDefaults = false;
     }
-    // New size limits only sort the particles already found anew: at once, with no new find.
+    // A new size measure or new size limits only size and sort the particles already found
+    // anew: at once, with no new find.
     const analysis::FindSettings now = settings();
-    if (upToDate() && analysis::sameApartFromSizeLimits(now, m_resultSettings)) {
-        m_result = analysis::withSizeLimits(std::move(m_result), now.smallestPx, now.largestPx);
+    if (upToDate() && analysis::sameApartFromSizing(now, m_resultSettings)) {
+        m_result =
+            analysis::withSizing(std::move(m_result), now.measure, now.smallestPx, now.largestPx);
         m_resultSettings = now;
         showResult();
         return;

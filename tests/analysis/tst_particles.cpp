@@ -102,7 +102,7 @@ class tst_Particles : public QObject {
     void cancel();
     void region();
     void leftOutReasons();
-    void newSizeLimitsGiveWhatAFindGives();
+    void newSizingGivesWhatAFindGives();
     void dataBar();
     void readingOrder();
     void sizeLines_data();
@@ -277,27 +277,38 @@ void tst_Particles::leftOutReasons()
     QCOMPARE(finder.find({}).recordedCount(), 3);
 }
 
-// The dialog applies new size limits to the last result without finding again: it must show
-// exactly what a find with those limits would, particle for particle and in the same order.
-void tst_Particles::newSizeLimitsGiveWhatAFindGives()
+// The dialog applies a new size measure and new size limits to the last result without
+// finding again: it must show exactly what a find with them would, particle for particle and
+// in the same order.
+void tst_Particles::newSizingGivesWhatAFindGives()
 {
     const Fixtures::Micrograph m = Fixtures::makeMicrograph(Fixtures::micrographSet(1024).at(2));
     const ParticleFinder finder(m.image);
     FindSettings first;
     first.smallestPx = 4;
     const FindResult before = finder.find(first);
-    for (const auto& [smallest, largest] :
-         std::vector<std::pair<double, double>>{{20, 0}, {0, 30}, {25, 35}, {4, 0}, {200, 0}}) {
+    struct Sizing {
+        SizeMeasure measure;
+        double smallest, largest;
+    };
+    for (const Sizing& sizing : std::vector<Sizing>{{SizeMeasure::EquivalentCircle, 20, 0},
+                                                    {SizeMeasure::EquivalentCircle, 0, 30},
+                                                    {SizeMeasure::MaxFeret, 25, 35},
+                                                    {SizeMeasure::MinFeret, 4, 0},
+                                                    {SizeMeasure::MinFeret, 200, 0}}) {
         FindSettings settings = first;
-        settings.smallestPx = smallest;
-        settings.largestPx = largest;
+        settings.measure = sizing.measure;
+        settings.smallestPx = sizing.smallest;
+        settings.largestPx = sizing.largest;
         const FindResult found = finder.find(settings);
-        const FindResult limited = withSizeLimits(before, smallest, largest);
-        QCOMPARE(limited.recordedCount(), found.recordedCount());
-        QCOMPARE(limited.particles.size(), found.particles.size());
+        const FindResult resized =
+            withSizing(before, sizing.measure, sizing.smallest, sizing.largest);
+        QCOMPARE(resized.recordedCount(), found.recordedCount());
+        QCOMPARE(resized.particles.size(), found.particles.size());
         for (size_t i = 0; i < found.particles.size(); ++i) {
-            QCOMPARE(limited.particles[i].centroid, found.particles[i].centroid);
-            QCOMPARE(limited.particles[i].leftOut, found.particles[i].leftOut);
+            QCOMPARE(resized.particles[i].centroid, found.particles[i].centroid);
+            QCOMPARE(resized.particles[i].leftOut, found.particles[i].leftOut);
+            QCOMPARE(resized.particles[i].sizeLine, found.particles[i].sizeLine);
         }
     }
 }

@@ -388,6 +388,15 @@ void tst_FindParticles::controlsChangeThePreview()
             fewer = int(d->plan().toRecord.size());
             fewerText = d->lblLegend->text();
             dataBarShown = d->lblDataBar->isVisible() ? "shown" : "hidden";
+            // The largest width, chosen from the keyboard, sizes them anew at once too: no
+            // outline is wider than a circle of its area.
+            const double meanCircle = d->plan().meanSize;
+            d->cmbMeasure->setFocus();
+            QTest::keyClick(d->cmbMeasure, Qt::Key_Down);
+            QCOMPARE(d->cmbMeasure->currentIndex(), 1);
+            QVERIFY(d->upToDate());
+            QCOMPARE(int(d->plan().toRecord.size()), fewer);
+            QVERIFY(d->plan().meanSize > meanCircle);
         },
         "cmdCancel");
     QVERIFY2(allText.startsWith(QStringLiteral("将记录 9 个颗粒, 平均粒径 ")), qPrintable(allText));
