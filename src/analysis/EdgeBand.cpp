@@ -32,10 +32,15 @@ double noiselessWidth(double width, double tau, double inner, double outer)
     return windowed > 0 ? width * noiseless / windowed : width;
 }
 
-// The blur of the particles' edges, sigma in pixels, from the width of the edges of a sample of
-// them spread over the picture, measured with `model`; 0 when too few can tell.
-float blurOfEdges(const std::vector<cv::Rect>& boxes, const EdgeMeasure& measure,
-                  const EdgeModel& model)
+struct EdgeReading {
+    float blur = 0;    // sigma in pixels; 0 when too few particles can tell
+    double radius = 0; // of the typical particle, pixels
+};
+
+// The blur of the particles' edges from the width of the edges of a sample of them spread over
+// the picture, measured with `model`.
+EdgeReading blurOfEdges(const std::vector<cv::Rect>& boxes, const EdgeMeasure& measure,
+                        const EdgeModel& model)
 {
     constexpr size_t kSample = 256;        // enough for a steady median
     constexpr double kPixelBudget = 60000; // large particles: fewer of them,
@@ -66,7 +71,7 @@ float blurOfEdges(const std::vector<cv::Rect>& boxes, const EdgeMeasure& measure
             noise.push_back(m.noiseShare);
         }
     if (widths.size() < 5)
-        return 0;
+        return {};
     // The typical edge on the typical particle: a small one's edge bends and falls short of
     // its level, which narrows it; the blur that gives this width on this size is the blur.
     double width = medianOf(widths);
@@ -75,12 +80,19 @@ float blurOfEdges(const std::vector<cv::Rect>& boxes, const EdgeMeasure& measure
     const double roughBlur = std::max(0.3, blurOfEdgeWidth(width, radius));
     width =
         noiselessWidth(width, medianOf(noise), model.inside / roughBlur, model.outside / roughBlur);
-    return std::clamp(float(blurOfEdgeWidth(width, radius)), 0.3f, 8.f);
+    return {std::clamp(float(blurOfEdgeWidth(width, radius)), 0.3f, 8.f), radius};
 }
 
-// How far the band reaches past the edge, in blur widths: when sizes are measured (past 2 the
-// tail holds under 1 % of a step), and when the blur itself is read.
+// How far the band reaches past the edge, in blur widths: when sizes are measured, and when the
+// blur itself is read. Past 2 the tail holds under 1 % of a step. The tails cut off outside and
+// inside the band balance on a straight edge; on a bent one the outer is the longer, and the
+// size falls short by 2 (blur / radius)^2 times the tail's first moment: 0.16 % at a radius of
+// 5 blur widths with 2 of them, 0.17 % at a radius of 8 with 1.5. Particles that wide are
+// measured in the narrower band, for each pixel less carries less of the background's texture
+// and noise into the area.
 constexpr double kTail = 2;
+constexpr double kNarrowTail = 1.5;
+constexpr double kNarrowFrom = 8; // radius in blur widths
 constexpr double kGenerousTail = 3;
 
 // The band weighed about each outline, once the blur is known: wide enough for the blur's tail
@@ -108,8 +120,11 @@ void fitEdgeBand(EdgeModel& model, const std::vector<cv::Rect>& boxes, float thr
     // The blur is read from the edges measured with a band fitted to the blur read before: a
     // band too narrow for the blur hides part of it. Then the band is narrowed to what the blur
     // needs.
+    double typicalRadius = 0;
     for (int round = 0; round < 3; ++round) {
-        const float blur = blurOfEdges(boxes, measure, model);
+        const EdgeReading reading = blurOfEdges(boxes, measure, model);
+        const float blur = reading.blur;
+        typicalRadius = reading.radius;
         const bool settled = std::abs(blur - model.blur) < 0.02f * blur;
         model.blur = blur;
         if (blur == 0 || settled)
@@ -117,7 +132,8 @@ void fitEdgeBand(EdgeModel& model, const std::vector<cv::Rect>& boxes, float thr
         fitBandToBlur(model, thresholdShare, kGenerousTail);
     }
     if (model.blur > 0)
-        fitBandToBlur(model, thresholdShare, kTail);
+        fitBandToBlur(model, thresholdShare,
+                      typicalRadius >= kNarrowFrom * model.blur ? kNarrowTail : kTail);
 }
 
 } // namespace analysis
