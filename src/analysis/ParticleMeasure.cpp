@@ -110,19 +110,26 @@ QLineF sizeLine(const QPolygonF& outline, QPointF centroid, double area, double 
 
 namespace {
 
+// How far the traced outline lies outside the particle's true edge, in pixels: where the
+// threshold sits on the blurred step from `background` to `level`.
+double outlineOffset(float background, float level, const EdgeModel& model)
+{
+    if (model.blur <= 0 || level <= background)
+        return 0;
+    const double share =
+        std::clamp(double((model.threshold - background) / (level - background)), 0.02, 0.98);
+    return -model.blur * normalQuantile(share);
+}
+
 // The ring lies in the tail of the particle's own blurred edge: there a few hundredths of its
 // level are still to be seen, and read as background they would shave that share off every
 // pixel outside the outline. `reach` is the ring's mean distance from the traced pixels,
 // `traced` their count; a disc of their area stands in for the particle.
-float withoutEdgeTail(float ringLevel, float level, double reach, int traced,
+float withoutEdgeTail(float ringLevel, float level, double reach, int traced, double outlineOff,
                       const EdgeModel& model)
 {
     if (model.blur <= 0 || level <= ringLevel)
         return ringLevel;
-    // Where the traced outline lies outside the true edge: the threshold's place on the step.
-    const double share =
-        std::clamp(double((model.threshold - ringLevel) / (level - ringLevel)), 0.02, 0.98);
-    const double outlineOff = -model.blur * normalQuantile(share);
     const double radius =
         std::max(0.5, std::sqrt(std::max(traced, 1) / std::numbers::pi) - outlineOff);
     // The pixels at distance d from the traced ones lie d - 1/2 beyond its outline.
@@ -130,6 +137,32 @@ float withoutEdgeTail(float ringLevel, float level, double reach, int traced,
     if (tail <= 0 || tail >= 0.5)
         return ringLevel;
     return float((ringLevel - tail * level) / (1 - tail));
+}
+
+// The area the band's ends cut off a blurred edge of `radius`: the tail outside the band is
+// lost, the one inside it counted whole. On a straight edge the two balance; on a bent one the
+// outer is the longer. Per unit of edge, the tail beyond L blur widths holds area(L) blur widths
+// of area, with a first moment of moment(L) blur widths squared.
+double tailsBeyondTheBand(double radius, double outlineOff, const EdgeModel& model)
+{
+    const double sigma = model.blur;
+    if (sigma <= 0)
+        return 0;
+    const auto normal = [](double z) { return 0.5 * std::erfc(-z / std::numbers::sqrt2); };
+    const auto density = [](double z) {
+        return std::exp(-z * z / 2) / std::sqrt(2 * std::numbers::pi);
+    };
+    const auto area = [&](double l) { return density(l) - l * normal(-l); };
+    const auto moment = [&](double l) { return 0.5 * ((1 - l * l) * normal(-l) + l * density(l)); };
+    // The band runs from `inside` within the traced outline to `outside` beyond it; inside,
+    // the tail runs no further than the middle.
+    const double out = std::max(0.0, (model.outside + outlineOff) / sigma);
+    const double middle = radius / sigma;
+    const double in = std::min(middle, std::max(0.0, (model.inside - outlineOff) / sigma));
+    const double lost = radius * area(out) + sigma * moment(out);
+    const double countedWhole =
+        radius * (area(in) - area(middle)) - sigma * (moment(in) - moment(middle));
+    return 2 * std::numbers::pi * sigma * (lost - countedWhole);
 }
 
 } // namespace
@@ -219,9 +252,10 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
     const float typical = model.particle - model.background;
     if (level - background < 0.5f * typical)
         level = background + typical;
+    const double outlineOff = outlineOffset(background, level, model);
     if (ring.size() >= 8)
-        background =
-            withoutEdgeTail(background, level, ringReach / double(ring.size()), mineCount, model);
+        background = withoutEdgeTail(background, level, ringReach / double(ring.size()), mineCount,
+                                     outlineOff, model);
     const float measuredContrast = std::max(level - background, 1e-3f);
     double noiseShare = 0;
     if (ring.size() >= 8) {
@@ -295,14 +329,17 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             shares = mendedAt(high);
         }
     }
-    const double area = shares.area, sumX = shares.sumX, sumY = shares.sumY;
+    const double sumX = shares.sumX, sumY = shares.sumY;
+    const double area =
+        shares.area + tailsBeyondTheBand(std::sqrt(std::max(shares.area, 1.0) / std::numbers::pi),
+                                         outlineOff, model);
 
     FoundParticle particle;
     const cv::Moments m = cv::moments(mine, true);
     // The centroid of the weighed pixels, where it is sound: it places the particle to a
     // fraction of a pixel where the traced pixels alone cannot.
     const QPointF ofPixels(m.m10 / m.m00, m.m01 / m.m00);
-    const QPointF weighed(sumX / area, sumY / area);
+    const QPointF weighed(sumX / shares.area, sumY / shares.area);
     const bool sound = area > 0.5 * m.m00 && QLineF(ofPixels, weighed).length() < 1.5;
     particle.centroid = QPointF(origin.x + 0.5, origin.y + 0.5) + (sound ? weighed : ofPixels);
     particle.areaPx = std::max(area, 0.0);
