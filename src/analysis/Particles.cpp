@@ -63,6 +63,23 @@ LeftOut placeReason(const cv::Rect& box, const cv::Rect& region, const QSize& pi
     return LeftOut::No;
 }
 
+// Where a particle's measured outline, spread to its measured area, runs past the picture's
+// edge, the data bar or the rectangle searched, the particle runs on beyond it: noise can keep
+// the pixels along the edge from being traced, so that the traced pixels stop short of it.
+LeftOut reachReason(const QRectF& reach, const cv::Rect& region, const QSize& picture,
+                    const cv::Rect& dataBar)
+{
+    if (!dataBar.empty() && reach.bottom() > dataBar.y)
+        return LeftOut::InDataBar;
+    if (reach.left() < 0 || reach.top() < 0 || reach.right() > picture.width() ||
+        reach.bottom() > picture.height())
+        return LeftOut::CutByEdge;
+    if (reach.left() < region.x || reach.top() < region.y || reach.right() > region.br().x ||
+        reach.bottom() > region.br().y)
+        return LeftOut::OutsideRegion;
+    return LeftOut::No;
+}
+
 // Whether `box` runs into the edge of an area of `size`.
 bool atEdge(const cv::Rect& box, const cv::Size& size)
 {
@@ -548,6 +565,9 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, p.axisAngle, settings.measure);
             p.sizePx = p.sizeLine.length();
             p.leftOut = placeReason(blob.placeBox, region, d->pictureSize, d->dataBar);
+            if (p.leftOut == LeftOut::No)
+                p.leftOut =
+                    reachReason(p.outline.boundingRect(), region, d->pictureSize, d->dataBar);
             if (p.leftOut == LeftOut::No)
                 p.leftOut = sizeReason(p.sizePx, settings.smallestPx, settings.largestPx);
             return std::move(p);
