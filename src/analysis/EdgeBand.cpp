@@ -85,11 +85,12 @@ EdgeReading blurOfEdges(const std::vector<cv::Rect>& boxes, const EdgeMeasure& m
 
 // How far the band reaches past the edge, in blur widths: when sizes are measured, and when the
 // blur itself is read. Past 2 the tail holds under 1 % of a step. The tails cut off outside and
-// inside the band balance on a straight edge; on a bent one the outer is the longer, and the
-// size falls short by 2 (blur / radius)^2 times the tail's first moment: 0.16 % at a radius of
-// 5 blur widths with 2 of them, 0.17 % at a radius of 8 with 1.5. Particles that wide are
-// measured in the narrower band, for each pixel less carries less of the background's texture
-// and noise into the area.
+// inside the band balance on a straight edge; on a bent one the outer is the longer, by
+// 2 (blur / radius)^2 times the tail's first moment of the size: 0.16 % at a radius of 5 blur
+// widths with 2 of them, 0.17 % at a radius of 8 with 1.5. The measure gives that back, as
+// well as a straight edge's model can; particles at least 8 blur widths wide, where it is
+// small, are measured in the narrower band, for each pixel less carries less of the
+// background's texture and noise into the area.
 constexpr double kTail = 2;
 constexpr double kNarrowTail = 1.5;
 constexpr double kNarrowFrom = 8; // radius in blur widths
