@@ -140,9 +140,11 @@ float withoutEdgeTail(float ringLevel, float level, double reach, int traced, do
 }
 
 // The area the band's ends cut off a blurred edge of `radius`: the tail outside the band is
-// lost, the one inside it counted whole. On a straight edge the two balance; on a bent one the
-// outer is the longer. Per unit of edge, the tail beyond L blur widths holds area(L) blur widths
-// of area, with a first moment of moment(L) blur widths squared.
+// lost, the one inside it counted whole. The two balance only on a straight edge with both ends
+// equally far from it; but the traced outline lies off the true edge wherever the threshold is
+// not halfway up the step, and on a bent edge the outer tail is the longer. Per unit of edge,
+// the tail beyond L blur widths holds area(L) blur widths of area, with a first moment of
+// moment(L) blur widths squared.
 double tailsBeyondTheBand(double radius, double outlineOff, const EdgeModel& model)
 {
     const double sigma = model.blur;
