@@ -92,12 +92,14 @@ double blurOfEdgeWidth(double edgeWidth, double radius)
     return (low + high) / 2;
 }
 
+double normalShare(double z) { return 0.5 * std::erfc(-z / std::numbers::sqrt2); }
+
 double normalQuantile(double share)
 {
     double low = -8, high = 8;
     for (int i = 0; i < 40; ++i) {
         const double z = (low + high) / 2;
-        (0.5 * std::erfc(-z / std::numbers::sqrt2) < share ? low : high) = z;
+        (normalShare(z) < share ? low : high) = z;
     }
     return (low + high) / 2;
 }

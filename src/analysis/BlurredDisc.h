@@ -13,8 +13,10 @@ double blurredDiscLevel(double radius, double sigma, double distance);
 // circumference.
 double blurOfEdgeWidth(double edgeWidth, double radius);
 
-// Where a straight edge blurred by a unit Gaussian reaches `share` of its step, in blur widths
-// from the edge towards the high side: the normal quantile of `share` (0 < share < 1).
+// The share of its step a straight edge blurred by a unit Gaussian reaches `z` blur widths from
+// the edge towards the high side: the normal distribution function.
+double normalShare(double z);
+// Where that edge reaches `share` of its step (0 < share < 1): the normal quantile.
 double normalQuantile(double share);
 
 } // namespace analysis

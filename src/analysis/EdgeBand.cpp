@@ -20,13 +20,12 @@ double noiselessWidth(double width, double tau, double inner, double outer)
 {
     if (tau <= 0.005)
         return width;
-    const auto normal = [](double z) { return 0.5 * std::erfc(-z / std::numbers::sqrt2); };
     constexpr int kSteps = 400;
     const double step = (inner + outer) / kSteps;
     double windowed = 0, noiseless = 0;
     for (int i = 0; i < kSteps; ++i) {
-        const double share = normal(inner - (i + 0.5) * step); // of a pixel that far out
-        windowed += normal((0.75 - share) / tau) - normal((0.25 - share) / tau);
+        const double share = normalShare(inner - (i + 0.5) * step); // of a pixel that far out
+        windowed += normalShare((0.75 - share) / tau) - normalShare((0.25 - share) / tau);
         noiseless += share >= 0.25 && share <= 0.75;
     }
     return windowed > 0 ? width * noiseless / windowed : width;

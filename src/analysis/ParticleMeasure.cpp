@@ -150,12 +150,13 @@ double tailsBeyondTheBand(double radius, double outlineOff, const EdgeModel& mod
     const double sigma = model.blur;
     if (sigma <= 0)
         return 0;
-    const auto normal = [](double z) { return 0.5 * std::erfc(-z / std::numbers::sqrt2); };
     const auto density = [](double z) {
         return std::exp(-z * z / 2) / std::sqrt(2 * std::numbers::pi);
     };
-    const auto area = [&](double l) { return density(l) - l * normal(-l); };
-    const auto moment = [&](double l) { return 0.5 * ((1 - l * l) * normal(-l) + l * density(l)); };
+    const auto area = [&](double l) { return density(l) - l * normalShare(-l); };
+    const auto moment = [&](double l) {
+        return 0.5 * ((1 - l * l) * normalShare(-l) + l * density(l));
+    };
     // The band runs from `inside` within the traced outline to `outside` beyond it; inside,
     // the tail runs no further than the middle.
     const double out = std::max(0.0, (model.outside + outlineOff) / sigma);
@@ -248,22 +249,23 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             }
         }
     }
-    float background = ring.size() >= 8 ? medianOf(ring) : model.background;
+    const bool ringRead = ring.size() >= 8;
+    const float ringMedian = ringRead ? medianOf(ring) : model.background;
+    float background = ringMedian;
     const size_t middleCount = inside.size();
     float level = inside.size() >= 3 ? medianOf(inside) : model.particle;
     const float typical = model.particle - model.background;
     if (level - background < 0.5f * typical)
         level = background + typical;
     const double outlineOff = outlineOffset(background, level, model);
-    if (ring.size() >= 8)
-        background = withoutEdgeTail(background, level, ringReach / double(ring.size()), mineCount,
+    if (ringRead)
+        background = withoutEdgeTail(ringMedian, level, ringReach / double(ring.size()), mineCount,
                                      outlineOff, model);
     const float measuredContrast = std::max(level - background, 1e-3f);
     double noiseShare = 0;
-    if (ring.size() >= 8) {
-        const float ringMiddle = ring[ring.size() / 2]; // the median, placed there above
+    if (ringRead) {
         for (float& r : ring)
-            r = std::abs(r - ringMiddle);
+            r = std::abs(r - ringMedian);
         constexpr double kMadToSigma = 1.4826;
         noiseShare = kMadToSigma * medianOf(ring) / measuredContrast;
     }

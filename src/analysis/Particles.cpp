@@ -48,34 +48,18 @@ FindResult withProblem(FindResult result, FindProblem problem)
     return result;
 }
 
-LeftOut placeReason(const cv::Rect& box, const cv::Rect& region, const QSize& picture,
+// Why a particle over `extent` (picture pixels) is left out by its place: it touches or runs
+// past the data bar, the picture's edge or the edge of the rectangle searched.
+LeftOut placeReason(const QRectF& extent, const cv::Rect& region, const QSize& picture,
                     const cv::Rect& dataBar)
 {
-    const int x0 = region.x + box.x, y0 = region.y + box.y;
-    const int x1 = x0 + box.width, y1 = y0 + box.height;
-    if (!dataBar.empty() && y1 >= dataBar.y)
+    if (!dataBar.empty() && extent.bottom() >= dataBar.y)
         return LeftOut::InDataBar;
-    if (x0 <= 0 || y0 <= 0 || x1 >= picture.width() || y1 >= picture.height())
+    if (extent.left() <= 0 || extent.top() <= 0 || extent.right() >= picture.width() ||
+        extent.bottom() >= picture.height())
         return LeftOut::CutByEdge;
-    if (box.x <= 0 || box.y <= 0 || box.x + box.width >= region.width ||
-        box.y + box.height >= region.height)
-        return LeftOut::OutsideRegion;
-    return LeftOut::No;
-}
-
-// Where a particle's measured outline, spread to its measured area, runs past the picture's
-// edge, the data bar or the rectangle searched, the particle runs on beyond it: noise can keep
-// the pixels along the edge from being traced, so that the traced pixels stop short of it.
-LeftOut reachReason(const QRectF& reach, const cv::Rect& region, const QSize& picture,
-                    const cv::Rect& dataBar)
-{
-    if (!dataBar.empty() && reach.bottom() > dataBar.y)
-        return LeftOut::InDataBar;
-    if (reach.left() < 0 || reach.top() < 0 || reach.right() > picture.width() ||
-        reach.bottom() > picture.height())
-        return LeftOut::CutByEdge;
-    if (reach.left() < region.x || reach.top() < region.y || reach.right() > region.br().x ||
-        reach.bottom() > region.br().y)
+    if (extent.left() <= region.x || extent.top() <= region.y ||
+        extent.right() >= region.x + region.width || extent.bottom() >= region.y + region.height)
         return LeftOut::OutsideRegion;
     return LeftOut::No;
 }
@@ -564,10 +548,15 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             p.axisAngle = m.axisAngle;
             p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, p.axisAngle, settings.measure);
             p.sizePx = p.sizeLine.length();
-            p.leftOut = placeReason(blob.placeBox, region, d->pictureSize, d->dataBar);
+            const cv::Rect& traced = blob.placeBox;
+            p.leftOut = placeReason(
+                QRectF(region.x + traced.x, region.y + traced.y, traced.width, traced.height),
+                region, d->pictureSize, d->dataBar);
+            // Noise can keep the pixels along the edge from being traced; the outline spread to
+            // the measured area still runs past it.
             if (p.leftOut == LeftOut::No)
                 p.leftOut =
-                    reachReason(p.outline.boundingRect(), region, d->pictureSize, d->dataBar);
+                    placeReason(p.outline.boundingRect(), region, d->pictureSize, d->dataBar);
             if (p.leftOut == LeftOut::No)
                 p.leftOut = sizeReason(p.sizePx, settings.smallestPx, settings.largestPx);
             return std::move(p);

@@ -92,8 +92,9 @@ SignalHistogram histogramOf(const ParticleFinder::Prepared& p, Polarity polarity
 {
     SignalHistogram h;
     const int step = std::max(1, p.denoised.rows / 1024);
+    cv::Mat row;
     for (int y = 0; y < p.denoised.rows; y += step) {
-        const cv::Mat row = p.signal(polarity, cv::Rect(0, y, p.denoised.cols, 1));
+        p.signal(polarity, cv::Rect(0, y, p.denoised.cols, 1), row);
         const float* s = row.ptr<float>(0);
         for (int x = 0; x < row.cols; ++x) {
             const int bin = int((s[x] + kSignalRange) * kBinsPerLevel);
@@ -208,13 +209,6 @@ void ParticleFinder::Prepared::signal(Polarity polarity, const cv::Rect& roi, cv
                 o[x] = sign * (dn[x] * (1.f / 256) - (r0[x] + f * (r1[x] - r0[x])));
         }
     });
-}
-
-cv::Mat ParticleFinder::Prepared::signal(Polarity polarity, const cv::Rect& roi) const
-{
-    cv::Mat out;
-    signal(polarity, roi, out);
-    return out;
 }
 
 ParticleFinder::Prepared::ScratchLoan::ScratchLoan(const Prepared& prepared) : m_prepared(prepared)

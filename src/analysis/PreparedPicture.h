@@ -40,7 +40,6 @@ struct ParticleFinder::Prepared {
     // The particles' signal (particles positive) over `roi` of `area`, CV_32F, grey levels,
     // into `out`, reusing its memory where it fits.
     void signal(Polarity polarity, const cv::Rect& roi, cv::Mat& out) const;
-    cv::Mat signal(Polarity polarity, const cv::Rect& roi) const;
 
     // The picture-sized buffers of one find, kept for the next: fresh pages of memory are
     // costly to map, and a slider asks for one find after another.

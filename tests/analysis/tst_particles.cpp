@@ -446,8 +446,8 @@ void tst_Particles::roundParticlesUnderBlur_data()
     // ring where the background is read (2 % of the step there) is not taken for background.
     QTest::newRow("20 px, blur 1") << 20.0 << 1.0 << 0.002;
     QTest::newRow("20 px, blur 2.5") << 20.0 << 2.5 << 0.002;
-    // The tails beyond the band balance on a straight edge only: on a bent one the outer tail,
-    // lost, is longer than the inner, counted whole.
+    // The tails beyond the band's two ends, one lost and one counted whole, balance only where
+    // the band sits evenly about a straight edge; the traced outline lies off the true edge.
     QTest::newRow("12 px, blur 1") << 12.0 << 1.0 << 0.001;
     QTest::newRow("30 px, blur 4") << 30.0 << 4.0 << 0.001;
 }
