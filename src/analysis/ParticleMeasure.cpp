@@ -250,22 +250,22 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
         }
     }
     const bool ringRead = ring.size() >= 8;
-    const float ringMedian = ringRead ? medianOf(ring) : model.background;
-    float background = ringMedian;
+    const float ringLevel = ringRead ? midMeanOf(ring) : model.background;
+    float background = ringLevel;
     const size_t middleCount = inside.size();
-    float level = inside.size() >= 3 ? medianOf(inside) : model.particle;
+    float level = inside.size() >= 3 ? midMeanOf(inside) : model.particle;
     const float typical = model.particle - model.background;
     if (level - background < 0.5f * typical)
         level = background + typical;
     const double outlineOff = outlineOffset(background, level, model);
     if (ringRead)
-        background = withoutEdgeTail(ringMedian, level, ringReach / double(ring.size()), mineCount,
+        background = withoutEdgeTail(ringLevel, level, ringReach / double(ring.size()), mineCount,
                                      outlineOff, model);
     const float measuredContrast = std::max(level - background, 1e-3f);
     double noiseShare = 0;
     if (ringRead) {
         for (float& r : ring)
-            r = std::abs(r - ringMedian);
+            r = std::abs(r - ringLevel);
         constexpr double kMadToSigma = 1.4826;
         noiseShare = kMadToSigma * medianOf(ring) / measuredContrast;
     }
