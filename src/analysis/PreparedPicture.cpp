@@ -16,6 +16,23 @@ constexpr float kBinsPerLevel = 8; // signal histograms: an eighth of a grey lev
 constexpr int kSignalRange = 256;  // signals run from -256 to 256 grey levels
 constexpr int kBins = int(2 * kSignalRange * kBinsPerLevel);
 
+// A grid map of `block` rows read at picture row `py`, from column `x0`: the two grid rows about
+// it, blended.
+struct GridRow {
+    const float* r0;
+    const float* r1;
+    float f;
+    GridRow(const cv::Mat& grid, int block, int py, int x0)
+    {
+        const float pos = std::clamp((py + 0.5f) / block - 0.5f, 0.f, float(grid.rows - 1));
+        const int i0 = int(pos), i1 = std::min(i0 + 1, grid.rows - 1);
+        f = pos - float(i0);
+        r0 = grid.ptr<float>(i0) + x0;
+        r1 = grid.ptr<float>(i1) + x0;
+    }
+    float operator[](int x) const { return r0[x] + f * (r1[x] - r0[x]); }
+};
+
 bool keepGoing(const Progress& progress, double fraction)
 {
     return !progress || progress(std::clamp(fraction, 0.0, 1.0));
@@ -167,6 +184,75 @@ SignalLevels levelsOf(const SignalHistogram& h, double& tailShare)
     return levels;
 }
 
+// How the particles' contrast follows the light: the power of the background's level it goes
+// with, 0 (it does not: an uneven background added to the picture) to 1 (it is in proportion:
+// light falling unevenly on the specimen). Read from the particles' contrast where the
+// background is darker than its median, against where it is lighter. An even light, or too few
+// particles in either half to tell, gives 0.
+double contrastFollowsLight(const ParticleFinder::Prepared& p, Polarity polarity)
+{
+    const cv::Mat& bg = p.background[polarityIndex(polarity)];
+    std::vector<float> levels(bg.begin<float>(), bg.end<float>());
+    std::nth_element(levels.begin(), levels.begin() + long(levels.size() / 2), levels.end());
+    const float median = levels[levels.size() / 2];
+    std::array<SignalHistogram, 2> halves; // darker, lighter
+    std::array<double, 2> lightSum = {0, 0};
+    const int step = std::max(1, p.denoised.rows / 512);
+    cv::Mat row;
+    for (int y = 0; y < p.denoised.rows; y += step) {
+        p.signal(polarity, cv::Rect(0, y, p.denoised.cols, 1), row);
+        const float* s = row.ptr<float>(0);
+        const GridRow b(bg, p.block, y, 0);
+        for (int x = 0; x < row.cols; ++x) {
+            const float light = b[x];
+            const size_t half = light > median ? 1 : 0;
+            const int bin = int((s[x] + kSignalRange) * kBinsPerLevel);
+            ++halves[half].bins[size_t(std::clamp(bin, 0, kBins - 1))];
+            ++halves[half].total;
+            lightSum[half] += light;
+        }
+    }
+    constexpr double kLeastTail = 0.002;  // of each half: particles enough to read their level
+    constexpr double kLeastChange = 1.15; // of the light between the halves' means
+    // Near black the background is clipped with its noise, and neither light nor contrast can
+    // be read there.
+    constexpr double kDarkest = 8; // grey levels
+    std::array<double, 2> contrast{}, light{};
+    for (size_t half : {0u, 1u}) {
+        if (halves[half].total == 0)
+            return 0;
+        double tail = 0;
+        const SignalLevels l = levelsOf(halves[half], tail);
+        if (tail < kLeastTail)
+            return 0;
+        contrast[half] = l.particle - l.background;
+        light[half] = lightSum[half] / double(halves[half].total);
+    }
+    if (light[0] < kDarkest || light[1] < kLeastChange * light[0] || contrast[0] <= 0 ||
+        contrast[1] <= 0)
+        return 0;
+    return std::clamp(std::log(contrast[1] / contrast[0]) / std::log(light[1] / light[0]), 0.0,
+                      1.0);
+}
+
+// The gain that brings the particles' contrast everywhere to what it is under the typical light.
+cv::Mat lightGain(const ParticleFinder::Prepared& p, Polarity polarity)
+{
+    const double power = contrastFollowsLight(p, polarity);
+    if (power < 0.05)
+        return {};
+    const cv::Mat& bg = p.background[polarityIndex(polarity)];
+    const double typical = cv::mean(bg)[0];
+    constexpr float kMostGain = 4;
+    cv::Mat gain(bg.size(), CV_32F);
+    for (int y = 0; y < bg.rows; ++y)
+        for (int x = 0; x < bg.cols; ++x)
+            gain.at<float>(y, x) =
+                std::clamp(float(std::pow(typical / std::max(bg.at<float>(y, x), 0.5f), power)),
+                           1 / kMostGain, kMostGain);
+    return gain;
+}
+
 // Particles lie to one side of the background: the longer tail of the picture's departures
 // from a background that favours neither side (a median) is theirs.
 Polarity detectPolarity(const cv::Mat& blocks, const ParticleFinder::Prepared& p)
@@ -194,19 +280,21 @@ void ParticleFinder::Prepared::signal(Polarity polarity, const cv::Rect& roi, cv
 {
     out.create(roi.size(), CV_32F);
     const cv::Mat& bg = background[polarityIndex(polarity)];
+    const cv::Mat& scale = gain[polarityIndex(polarity)];
     const float sign = polarity == Polarity::Dark ? -1.f : 1.f;
     cv::parallel_for_(cv::Range(0, roi.height), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const int py = roi.y + y;
-            const float pos = std::clamp((py + 0.5f) / block - 0.5f, 0.f, float(bg.rows - 1));
-            const int i0 = int(pos), i1 = std::min(i0 + 1, bg.rows - 1);
-            const float f = pos - i0;
-            const float* r0 = bg.ptr<float>(i0) + roi.x;
-            const float* r1 = bg.ptr<float>(i1) + roi.x;
+            const GridRow b(bg, block, py, roi.x);
             const ushort* dn = denoised.ptr<ushort>(py) + roi.x;
             float* o = out.ptr<float>(y);
             for (int x = 0; x < roi.width; ++x)
-                o[x] = sign * (dn[x] * (1.f / 256) - (r0[x] + f * (r1[x] - r0[x])));
+                o[x] = sign * (dn[x] * (1.f / 256) - b[x]);
+            if (scale.empty())
+                continue;
+            const GridRow g(scale, block, py, roi.x);
+            for (int x = 0; x < roi.width; ++x)
+                o[x] *= g[x];
         }
     });
 }
@@ -259,9 +347,11 @@ bool preparePicture(const cv::Mat& fullGrey, ParticleFinder::Prepared& p, const 
     if (!smooth(grey, p.denoiseSigma, p.denoised, progress, 0.1, 0.5))
         return false;
     double tail[2] = {0, 0};
-    for (Polarity polarity : {Polarity::Dark, Polarity::Bright})
+    for (Polarity polarity : {Polarity::Dark, Polarity::Bright}) {
+        p.gain[polarityIndex(polarity)] = lightGain(p, polarity);
         p.levels[polarityIndex(polarity)] =
             levelsOf(histogramOf(p, polarity), tail[polarityIndex(polarity)]);
+    }
     p.polarity = detectPolarity(blocks, p);
     const SignalLevels& found = p.levels[polarityIndex(p.polarity)];
     const float snr = (found.particle - found.background) / found.noise;

@@ -33,6 +33,9 @@ struct ParticleFinder::Prepared {
     // The background for dark and for bright particles, on a coarse grid already spread to the
     // area's width: rows at the centres of the grid's rows.
     std::array<cv::Mat, 2> background;
+    // Where the particles' contrast follows the light, the signal is scaled to the light's
+    // typical level: on the same grid as `background`, or empty for none.
+    std::array<cv::Mat, 2> gain;
     std::array<SignalLevels, 2> levels;
     Polarity polarity = Polarity::Dark;
     FindProblem problem = FindProblem::None;

@@ -96,6 +96,8 @@ class tst_Particles : public QObject {
   private slots:
     void truthSet_data();
     void truthSet();
+    void unevenBackground_data();
+    void unevenBackground();
     void flatPicture();
     void noParticles();
     void thresholdLeavesEverythingOrNothing();
@@ -174,6 +176,65 @@ void tst_Particles::truthSet()
     QVERIFY2(s.medianSizeError <= limits.median, "median size error");
     QVERIFY2(std::abs(s.meanError) <= limits.mean, "mean size");
     QVERIFY2(std::abs(s.sdError) <= limits.sd, "standard deviation of sizes");
+}
+
+// How the background changes across the picture: light falling unevenly on the specimen,
+// which takes the particles' contrast with it, or a ramp added to the whole picture, which
+// does not.
+enum class Uneven { Light, AddedRamp, RampToBlack };
+Q_DECLARE_METATYPE(Uneven)
+
+void tst_Particles::unevenBackground_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<Uneven>("uneven");
+    // The light falls to a third of its brightest in one corner.
+    QTest::newRow("dark 12 px, uneven light") << true << 12.0 << Uneven::Light;
+    QTest::newRow("bright 30 px, uneven light") << false << 30.0 << Uneven::Light;
+    QTest::newRow("dark 12 px, a ramp added") << true << 12.0 << Uneven::AddedRamp;
+    // Bright particles on a background that the ramp takes down to black over a third of the
+    // picture: neither its light nor its noise can be read there.
+    QTest::newRow("bright 30 px, a ramp to black") << false << 30.0 << Uneven::RampToBlack;
+}
+
+// Particles are found as well in the picture's dark parts as in its bright ones.
+void tst_Particles::unevenBackground()
+{
+    QFETCH(bool, dark);
+    QFETCH(double, size);
+    QFETCH(Uneven, uneven);
+    Fixtures::MicrographRecipe recipe;
+    recipe.darkParticles = dark;
+    recipe.meanSize = size;
+    recipe.unevenLight = uneven == Uneven::Light ? 0.8 : uneven == Uneven::RampToBlack ? 0.4 : 0;
+    Fixtures::Micrograph m = Fixtures::makeMicrograph(recipe);
+    if (uneven != Uneven::Light)
+        for (int y = 0; y < m.image.height(); ++y) {
+            uchar* row = m.image.scanLine(y);
+            for (int x = 0; x < m.image.width(); ++x) {
+                const double across = double(x) / m.image.width();
+                const int ramp =
+                    uneven == Uneven::AddedRamp ? int(70 * across) - 35 : -int(60 * across);
+                row[x] = uchar(std::clamp(row[x] + ramp, 0, 255));
+            }
+        }
+    const FindResult result = ParticleFinder(m.image).find({});
+    std::vector<Fixtures::FoundSize> found;
+    for (const FoundParticle* p : recorded(result))
+        found.push_back({p->centroid, p->sizePx});
+    const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
+    qInfo("%s\n%s", qPrintable(Fixtures::ParticleScore::header()), qPrintable(s.line()));
+    QCOMPARE(s.cutRecorded, 0);
+    if (uneven == Uneven::RampToBlack) {
+        // Nothing invented where the background is clipped.
+        QVERIFY2(s.foundCount <= s.trueCount, qPrintable(QString::number(s.foundCount)));
+        return;
+    }
+    QVERIFY(result.problem.isEmpty());
+    QVERIFY2(s.recallIsolated >= 0.97 && s.precisionIsolated >= 0.97, "isolated particles");
+    QVERIFY2(s.recallTouching >= 0.9 && s.precisionTouching >= 0.9, "touching particles");
+    QVERIFY2(s.medianSizeError <= 0.02, "median size error");
 }
 
 void tst_Particles::flatPicture()
