@@ -157,6 +157,14 @@ constexpr double kShallowestNotch = 0.6;
 constexpr double kNotchShare = 0.1;
 constexpr double kLongestChord = 3.0;
 constexpr double kRoundest = 1.8;
+// The outline between two notches runs at least this many times the chord between them, and
+// a few pixels more: a little less than round a half disc, so that a small particle meeting a
+// large one with its whole width is cut off; near the edge, well round.
+struct Roundness {
+    double times, plus;
+};
+constexpr Roundness kRoundPiece{1.5, 2};
+constexpr Roundness kRoundPieceNearEdge{2, 4};
 
 struct Notch {
     cv::Point at;
@@ -198,7 +206,7 @@ bool chordInside(const cv::Mat& mask, cv::Point a, cv::Point b)
 // Cuts `piece` (CV_8U) along the best chord between two of its notches; false when no chord
 // qualifies. A chord qualifies when it runs inside the piece, is short against the notches'
 // depths, and leaves two pieces of particle size on either side.
-bool cutAtNotches(cv::Mat& piece, double least, int smallestArea)
+bool cutAtNotches(cv::Mat& piece, double least, int smallestArea, Roundness round)
 {
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(piece, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
@@ -215,8 +223,9 @@ bool cutAtNotches(cv::Mat& piece, double least, int smallestArea)
             const double chord = cv::norm(a.at - b.at);
             const int apart = std::abs(a.index - b.index);
             const int around = std::min(apart, n - apart);
-            // The outline between them must go well round each side, not along one notch.
-            if (around < 2 * chord + 4 || chord > kLongestChord * (a.depth + b.depth))
+            // The outline between them must go round each side, not along one notch.
+            if (around < round.times * chord + round.plus ||
+                chord > kLongestChord * (a.depth + b.depth))
                 continue;
             const double score = chord / std::min(a.depth, b.depth);
             if (score < bestScore && chordInside(piece, a.at, b.at)) {
@@ -251,14 +260,16 @@ bool cutAtNotches(cv::Mat& piece, double least, int smallestArea)
 
 } // namespace
 
-int splitAtNotches(const cv::Mat& mask, double deepest, double jitter, cv::Mat& labels)
+int splitAtNotches(const cv::Mat& mask, double deepest, double jitter, bool nearEdge,
+                   cv::Mat& labels)
 {
+    const Roundness round = nearEdge ? kRoundPieceNearEdge : kRoundPiece;
     constexpr int kMostCuts = 6;
     const double least = std::max({kShallowestNotch, kNotchShare * deepest, jitter});
     const int smallestArea = std::max(15, int(0.15 * deepest * deepest));
     // Most blobs have no notch to cut at: they are done with one look at their outline.
     cv::Mat pieces = mask > 0;
-    if (!cutAtNotches(pieces, least, smallestArea))
+    if (!cutAtNotches(pieces, least, smallestArea, round))
         return 1;
     for (int cuts = 1; cuts < kMostCuts; ++cuts) {
         // Each piece in turn; after a cut the pieces are found afresh.
@@ -267,7 +278,7 @@ int splitAtNotches(const cv::Mat& mask, double deepest, double jitter, cv::Mat& 
         bool cut = false;
         for (int k = 1; k < count && !cut; ++k) {
             cv::Mat piece = parts == k;
-            if (cutAtNotches(piece, least, smallestArea)) {
+            if (cutAtNotches(piece, least, smallestArea, round)) {
                 pieces.setTo(0, parts == k);
                 pieces |= piece;
                 cut = true;

@@ -21,6 +21,9 @@ namespace {
 // A blob that fills less than this many times the circle of its deepest distance is round.
 constexpr double kRoundGate = 1.15;
 constexpr int kSpeckArea = 6; // blobs smaller than this are noise, never shown
+// A blob this close to the edge of where we look may be a cut particle whose rows along the
+// edge noise has hidden.
+constexpr int kNearEdge = 4;
 // A part split off a blob cut by the edge, smaller than this share of the cut part, is taken
 // for a piece of the cut particle.
 constexpr double kFragmentShare = 0.25;
@@ -73,7 +76,8 @@ bool atEdge(const cv::Rect& box, const cv::Size& size)
 
 // Each part of a split blob divided again at the notches of its own outline: a cluster's part
 // can still hold a small particle pressed against a large one.
-int splitPartsAtNotches(cv::Mat& parts, int n, const cv::Mat& distance, double jitter)
+int splitPartsAtNotches(cv::Mat& parts, int n, const cv::Mat& distance, double jitter,
+                        bool nearEdge)
 {
     int next = n;
     for (int part = 1; part <= n; ++part) {
@@ -81,7 +85,7 @@ int splitPartsAtNotches(cv::Mat& parts, int n, const cv::Mat& distance, double j
         double deepest = 0;
         cv::minMaxLoc(distance, nullptr, &deepest, nullptr, nullptr, mine);
         cv::Mat pieces;
-        const int count = splitAtNotches(mine, deepest, jitter, pieces);
+        const int count = splitAtNotches(mine, deepest, jitter, nearEdge, pieces);
         for (int piece = 2; piece <= count; ++piece)
             parts.setTo(++next, pieces == piece);
     }
@@ -177,8 +181,11 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     // is not a real one.
     int n = splitBlob(own, distance, 0.4f, parts);
     const double jitter = outlineJitter(level, reach);
-    n = n < 2 ? splitAtNotches(own, deepest, jitter, parts)
-              : splitPartsAtNotches(parts, n, distance, jitter);
+    const bool nearEdge =
+        atEdge(b - cv::Point(kNearEdge, kNearEdge) + cv::Size(2 * kNearEdge, 2 * kNearEdge),
+               labels.size());
+    n = n < 2 ? splitAtNotches(own, deepest, jitter, nearEdge, parts)
+              : splitPartsAtNotches(parts, n, distance, jitter, nearEdge);
     return n < 2 ? 0 : n;
 }
 

@@ -98,6 +98,7 @@ class tst_Particles : public QObject {
     void truthSet();
     void unevenBackground_data();
     void unevenBackground();
+    void smallParticlesTouchingLargeOnes();
     void flatPicture();
     void noParticles();
     void thresholdLeavesEverythingOrNothing();
@@ -235,6 +236,26 @@ void tst_Particles::unevenBackground()
     QVERIFY2(s.recallIsolated >= 0.97 && s.precisionIsolated >= 0.97, "isolated particles");
     QVERIFY2(s.recallTouching >= 0.9 && s.precisionTouching >= 0.9, "touching particles");
     QVERIFY2(s.medianSizeError <= 0.02, "median size error");
+}
+
+// A wider spread of sizes puts small particles against ones twice their size, met with their
+// whole width: no neck in the distances, only a notch on either side of the contact.
+void tst_Particles::smallParticlesTouchingLargeOnes()
+{
+    Fixtures::MicrographRecipe recipe;
+    recipe.spread = 0.35;
+    const Fixtures::Micrograph m = Fixtures::makeMicrograph(recipe);
+    const FindResult result = ParticleFinder(m.image).find({});
+    std::vector<Fixtures::FoundSize> found;
+    for (const FoundParticle* p : recorded(result))
+        found.push_back({p->centroid, p->sizePx});
+    const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
+    qInfo("%s\n%s", qPrintable(Fixtures::ParticleScore::header()), qPrintable(s.line()));
+    // Particles under 6 pixels against ones twice their size still stay joined now and then:
+    // these are the limits kept today (the count was 6 % short, touching recall 0.9).
+    QVERIFY2(std::abs(s.countError) <= 0.04, "count");
+    QVERIFY2(s.recallTouching >= 0.92 && s.precisionTouching >= 0.97, "touching particles");
+    QVERIFY2(s.precisionIsolated >= 0.97, "isolated particles");
 }
 
 void tst_Particles::flatPicture()
