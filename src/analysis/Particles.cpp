@@ -178,9 +178,12 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     if (!atEdge(b, labels.size()) && area < kRoundGate * std::numbers::pi * deepest * deepest)
         return 0;
     // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
-    // is not a real one.
-    int n = splitBlob(own, distance, 0.4f, parts);
+    // is not a real one, nor deeper than the bumps a strong texture raises on an outline.
     const double jitter = outlineJitter(level, reach);
+    constexpr float kShallowestNeck = 0.4f; // pixels
+    constexpr double kNeckOverJitter = 0.6;
+    int n =
+        splitBlob(own, distance, std::max(kShallowestNeck, float(kNeckOverJitter * jitter)), parts);
     const bool nearEdge =
         atEdge(b - cv::Point(kNearEdge, kNearEdge) + cv::Size(2 * kNearEdge, 2 * kNearEdge),
                labels.size());
