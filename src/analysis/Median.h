@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <opencv2/core.hpp>
 #include <vector>
 
 // Inside the analysis library only.
@@ -30,6 +31,20 @@ template <typename T> T midMeanOf(std::vector<T>& values)
     for (auto v = low; v != high; ++v)
         sum += *v;
     return T(sum / double(high - low));
+}
+
+// The largest value of a CV_32F matrix, 0 for an empty one or one of negatives: the deepest of
+// a distance map. One plain pass, where the library's general search costs many times that on
+// the small maps of single particles.
+inline float largestOf(const cv::Mat& floats)
+{
+    float largest = 0;
+    for (int y = 0; y < floats.rows; ++y) {
+        const float* row = floats.ptr<float>(y);
+        for (int x = 0; x < floats.cols; ++x)
+            largest = std::max(largest, row[x]);
+    }
+    return largest;
 }
 
 } // namespace analysis

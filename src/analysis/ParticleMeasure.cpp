@@ -179,6 +179,9 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
         notOthers(labels.size(), CV_8UC1);
     bool crowded = false;
     int mineCount = 0;
+    cv::Point boxLow(labels.cols, labels.rows), boxHigh(-1, -1); // the particle's own box
+    // Its moments, for its axis: sums of whole pixel positions, exact in double.
+    double sumX = 0, sumY = 0, sumXX = 0, sumYY = 0, sumXY = 0;
     for (int y = 0; y < labels.rows; ++y) {
         const int* l = labels.ptr<int>(y);
         uchar* m = mine.ptr<uchar>(y);
@@ -190,19 +193,34 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             nm[x] = isMine ? 0 : 255;
             no[x] = isOther ? 0 : 255;
             crowded = crowded || isOther;
-            mineCount += isMine;
+            if (isMine) {
+                ++mineCount;
+                boxLow = {std::min(boxLow.x, x), std::min(boxLow.y, y)};
+                boxHigh = {std::max(boxHigh.x, x), std::max(boxHigh.y, y)};
+                sumX += x;
+                sumY += y;
+                sumXX += double(x) * x;
+                sumYY += double(y) * y;
+                sumXY += double(x) * y;
+            }
         }
     }
-    cv::Mat toMine, toOthers, depth;
+    // The distances inside the particle and its outline need only its box and the background
+    // pixels about it.
+    const cv::Rect own = mineCount > 0
+                             ? cv::Rect(boxLow - cv::Point(1, 1), boxHigh + cv::Point(2, 2)) &
+                                   cv::Rect(0, 0, labels.cols, labels.rows)
+                             : cv::Rect(0, 0, labels.cols, labels.rows);
+    cv::Mat toMine, toOthers, depth(labels.size(), CV_32F, cv::Scalar(0));
     cv::distanceTransform(notMine, toMine, cv::DIST_L2, cv::DIST_MASK_3);
-    cv::distanceTransform(mine, depth, cv::DIST_L2, cv::DIST_MASK_3);
+    cv::Mat depthOfOwn = depth(own);
+    cv::distanceTransform(mine(own), depthOfOwn, cv::DIST_L2, cv::DIST_MASK_3);
     if (crowded)
         cv::distanceTransform(notOthers, toOthers, cv::DIST_L2, cv::DIST_MASK_3);
 
     // The local background from the ring at the edge of the weighed band, the particle's own
     // level from its inside: for a small particle, from its middle.
-    double deepest = 0;
-    cv::minMaxLoc(depth, nullptr, &deepest);
+    const double deepest = largestOf(depthOfOwn);
     // A particle too small to have pixels that deep is read from the pixels deeper than 70 % of
     // its deepest: its middle is nearest the particle's level where the edge band is not.
     constexpr float kMiddle = 0.7f;
@@ -333,22 +351,21 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             shares = mendedAt(high);
         }
     }
-    const double sumX = shares.sumX, sumY = shares.sumY;
     const double area =
         shares.area + tailsBeyondTheBand(std::sqrt(std::max(shares.area, 1.0) / std::numbers::pi),
                                          outlineOff, model);
 
     FoundParticle particle;
-    const cv::Moments m = cv::moments(mine, true);
+    const double pixels = std::max(mineCount, 1);
+    const QPointF ofPixels(sumX / pixels, sumY / pixels);
     // The centroid of the weighed pixels, where it is sound: it places the particle to a
     // fraction of a pixel where the traced pixels alone cannot.
-    const QPointF ofPixels(m.m10 / m.m00, m.m01 / m.m00);
-    const QPointF weighed(sumX / shares.area, sumY / shares.area);
-    const bool sound = area > 0.5 * m.m00 && QLineF(ofPixels, weighed).length() < 1.5;
+    const QPointF weighed(shares.sumX / shares.area, shares.sumY / shares.area);
+    const bool sound = area > 0.5 * mineCount && QLineF(ofPixels, weighed).length() < 1.5;
     particle.centroid = QPointF(origin.x + 0.5, origin.y + 0.5) + (sound ? weighed : ofPixels);
     particle.areaPx = std::max(area, 0.0);
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(mine, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    cv::findContours(mine(own), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE, own.tl());
     const auto largest =
         std::max_element(contours.begin(), contours.end(),
                          [](const auto& a, const auto& b) { return a.size() < b.size(); });
@@ -372,8 +389,10 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
     particle.outline = outline;
     const double perimeter = 2 * std::sqrt(std::numbers::pi * std::max(area, 1.0));
     const double edgeWidth = deepest >= 3 ? shares.halfway / perimeter : 0;
-    return {particle, 0.5 * std::atan2(2 * m.mu11, m.mu20 - m.mu02), edgeWidth, deepest,
-            noiseShare};
+    // Central moments as the library forms them.
+    const double mu20 = sumXX - sumX * ofPixels.x(), mu02 = sumYY - sumY * ofPixels.y(),
+                 mu11 = sumXY - sumX * ofPixels.y();
+    return {particle, 0.5 * std::atan2(2 * mu11, mu20 - mu02), edgeWidth, deepest, noiseShare};
 }
 
 } // namespace analysis

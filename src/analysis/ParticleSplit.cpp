@@ -1,5 +1,7 @@
 #include "analysis/ParticleSplit.h"
 
+#include "analysis/Median.h"
+
 #include <algorithm>
 #include <map>
 #include <numbers>
@@ -250,8 +252,7 @@ bool cutAtNotches(cv::Mat& piece, double least, int smallestArea, Roundness roun
         stats.at<int>(1, cv::CC_STAT_AREA) <= stats.at<int>(2, cv::CC_STAT_AREA) ? 1 : 2;
     cv::Mat distance;
     cv::distanceTransform(parts == smaller, distance, cv::DIST_L2, cv::DIST_MASK_5);
-    double deepest = 0;
-    cv::minMaxLoc(distance, nullptr, &deepest);
+    const double deepest = largestOf(distance);
     if (stats.at<int>(smaller, cv::CC_STAT_AREA) > kRoundest * std::numbers::pi * deepest * deepest)
         return false;
     piece = cut;

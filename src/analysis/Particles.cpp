@@ -171,8 +171,7 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
         framed.row(framed.rows - 1).setTo(0);
     cv::distanceTransform(framed, distance, cv::DIST_L2, cv::DIST_MASK_5);
     distance = distance(cv::Rect(1, 1, own.cols, own.rows));
-    double deepest = 0;
-    cv::minMaxLoc(distance, nullptr, &deepest);
+    const double deepest = largestOf(distance);
     // A round particle fills about pi r^2 of its deepest distance r: leave those alone. A blob
     // cut by the edge is only part of what its distances measure: it is always looked at.
     if (!atEdge(b, labels.size()) && area < kRoundGate * std::numbers::pi * deepest * deepest)
