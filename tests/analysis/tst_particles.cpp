@@ -78,6 +78,17 @@ const FoundParticle* nearest(const FindResult& result, QPointF where)
     return bestDistance < 5 ? best : nullptr;
 }
 
+// The particles `result` records scored against the truth of `m`, and shown.
+Fixtures::ParticleScore scored(const FindResult& result, const Fixtures::Micrograph& m)
+{
+    std::vector<Fixtures::FoundSize> found;
+    for (const FoundParticle* p : recorded(result))
+        found.push_back({p->centroid, p->sizePx});
+    const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
+    qInfo("%s\n%s", qPrintable(Fixtures::ParticleScore::header()), qPrintable(s.line()));
+    return s;
+}
+
 // The targets: the count within 3 %, recall and precision of isolated particles at least 0.97
 // and of touching ones 0.9, the median size error at most 2 %, the mean within 1.5 % and the
 // standard deviation within 5 %. Where the finder still falls short of one, its row holds the
@@ -162,11 +173,7 @@ void tst_Particles::truthSet()
                  qPrintable(QString::number(finder.dataBar().top())));
     const FindResult result = finder.find({});
     QVERIFY(result.problem.isEmpty());
-    std::vector<Fixtures::FoundSize> found;
-    for (const FoundParticle* p : recorded(result))
-        found.push_back({p->centroid, p->sizePx});
-    const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
-    qInfo("%s\n%s", qPrintable(Fixtures::ParticleScore::header()), qPrintable(s.line()));
+    const Fixtures::ParticleScore s = scored(result, m);
 
     // Always, on every picture: no particle cut by the edge or in the data bar is recorded.
     QCOMPARE(s.cutRecorded, 0);
@@ -222,11 +229,7 @@ void tst_Particles::unevenBackground()
             }
         }
     const FindResult result = ParticleFinder(m.image).find({});
-    std::vector<Fixtures::FoundSize> found;
-    for (const FoundParticle* p : recorded(result))
-        found.push_back({p->centroid, p->sizePx});
-    const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
-    qInfo("%s\n%s", qPrintable(Fixtures::ParticleScore::header()), qPrintable(s.line()));
+    const Fixtures::ParticleScore s = scored(result, m);
     QCOMPARE(s.cutRecorded, 0);
     if (uneven == Uneven::RampToBlack) {
         // Nothing invented where the background is clipped.
@@ -247,11 +250,7 @@ void tst_Particles::smallParticlesTouchingLargeOnes()
     recipe.spread = 0.35;
     const Fixtures::Micrograph m = Fixtures::makeMicrograph(recipe);
     const FindResult result = ParticleFinder(m.image).find({});
-    std::vector<Fixtures::FoundSize> found;
-    for (const FoundParticle* p : recorded(result))
-        found.push_back({p->centroid, p->sizePx});
-    const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
-    qInfo("%s\n%s", qPrintable(Fixtures::ParticleScore::header()), qPrintable(s.line()));
+    const Fixtures::ParticleScore s = scored(result, m);
     // Particles under 6 pixels against ones twice their size still stay joined now and then:
     // these are the limits kept today (the count was 6 % short, touching recall 0.9).
     QVERIFY2(std::abs(s.countError) <= 0.04, "count");
@@ -270,11 +269,7 @@ void tst_Particles::strongTexture()
     recipe.seed = 5;
     const Fixtures::Micrograph m = Fixtures::makeMicrograph(recipe);
     const FindResult result = ParticleFinder(m.image).find({});
-    std::vector<Fixtures::FoundSize> found;
-    for (const FoundParticle* p : recorded(result))
-        found.push_back({p->centroid, p->sizePx});
-    const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
-    qInfo("%s\n%s", qPrintable(Fixtures::ParticleScore::header()), qPrintable(s.line()));
+    const Fixtures::ParticleScore s = scored(result, m);
     QCOMPARE(s.cutRecorded, 0);
     QVERIFY2(std::abs(s.countError) <= 0.03, "count");
     QVERIFY2(s.precisionIsolated >= 0.97 && s.precisionTouching >= 0.9, "precision");
