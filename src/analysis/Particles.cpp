@@ -67,11 +67,11 @@ LeftOut placeReason(const QRectF& extent, const cv::Rect& region, const QSize& p
     return LeftOut::No;
 }
 
-// Whether `box` runs into the edge of an area of `size`.
-bool atEdge(const cv::Rect& box, const cv::Size& size)
+// Whether `box` runs into the edge of an area of `size`, or comes within `margin` of it.
+bool atEdge(const cv::Rect& box, const cv::Size& size, int margin = 0)
 {
-    return box.x <= 0 || box.y <= 0 || box.x + box.width >= size.width ||
-           box.y + box.height >= size.height;
+    return box.x <= margin || box.y <= margin || box.x + box.width >= size.width - margin ||
+           box.y + box.height >= size.height - margin;
 }
 
 // Each part of a split blob divided again at the notches of its own outline: a cluster's part
@@ -183,9 +183,7 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     constexpr double kNeckOverJitter = 0.6;
     int n =
         splitBlob(own, distance, std::max(kShallowestNeck, float(kNeckOverJitter * jitter)), parts);
-    const bool nearEdge =
-        atEdge(b - cv::Point(kNearEdge, kNearEdge) + cv::Size(2 * kNearEdge, 2 * kNearEdge),
-               labels.size());
+    const bool nearEdge = atEdge(b, labels.size(), kNearEdge);
     n = n < 2 ? splitAtNotches(own, deepest, jitter, nearEdge, parts)
               : splitPartsAtNotches(parts, n, distance, jitter, nearEdge);
     return n < 2 ? 0 : n;
@@ -338,6 +336,13 @@ LeftOut sizeReason(double sizePx, double smallestPx, double largestPx)
     return LeftOut::No;
 }
 
+// Draws the particle's size line under `measure`, and takes its size from it.
+void sizeBy(FoundParticle& p, SizeMeasure measure)
+{
+    p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, p.axisAngle, measure);
+    p.sizePx = p.sizeLine.length();
+}
+
 // The particles to record in reading order, then those left out, in reading order too.
 std::vector<FoundParticle> inReadingOrder(std::vector<FoundParticle> particles)
 {
@@ -356,8 +361,7 @@ std::vector<FoundParticle> inReadingOrder(std::vector<FoundParticle> particles)
 FindResult withSizing(FindResult result, SizeMeasure measure, double smallestPx, double largestPx)
 {
     for (FoundParticle& p : result.particles) {
-        p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, p.axisAngle, measure);
-        p.sizePx = p.sizeLine.length();
+        sizeBy(p, measure);
         if (p.leftOut == LeftOut::No || p.leftOut == LeftOut::TooSmall ||
             p.leftOut == LeftOut::TooLarge)
             p.leftOut = sizeReason(p.sizePx, smallestPx, largestPx);
@@ -555,8 +559,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             MeasuredParticle m = measureWith(blob, model);
             FoundParticle& p = m.particle;
             p.axisAngle = m.axisAngle;
-            p.sizeLine = sizeLine(p.outline, p.centroid, p.areaPx, p.axisAngle, settings.measure);
-            p.sizePx = p.sizeLine.length();
+            sizeBy(p, settings.measure);
             const cv::Rect& traced = blob.placeBox;
             p.leftOut = placeReason(
                 QRectF(region.x + traced.x, region.y + traced.y, traced.width, traced.height),

@@ -94,6 +94,12 @@ struct SignalHistogram {
     std::vector<long> bins = std::vector<long>(kBins, 0);
     long total = 0;
     float value(int bin) const { return (bin + 0.5f) / kBinsPerLevel - kSignalRange; }
+    void add(float signal)
+    {
+        const int bin = int((signal + kSignalRange) * kBinsPerLevel);
+        ++bins[size_t(std::clamp(bin, 0, kBins - 1))];
+        ++total;
+    }
     // The smallest signal below which `share` of the samples lie.
     float quantile(double share) const
     {
@@ -113,11 +119,8 @@ SignalHistogram histogramOf(const ParticleFinder::Prepared& p, Polarity polarity
     for (int y = 0; y < p.denoised.rows; y += step) {
         p.signal(polarity, cv::Rect(0, y, p.denoised.cols, 1), row);
         const float* s = row.ptr<float>(0);
-        for (int x = 0; x < row.cols; ++x) {
-            const int bin = int((s[x] + kSignalRange) * kBinsPerLevel);
-            ++h.bins[std::clamp(bin, 0, kBins - 1)];
-        }
-        h.total += row.cols;
+        for (int x = 0; x < row.cols; ++x)
+            h.add(s[x]);
     }
     return h;
 }
@@ -206,9 +209,7 @@ double contrastFollowsLight(const ParticleFinder::Prepared& p, Polarity polarity
         for (int x = 0; x < row.cols; ++x) {
             const float light = b[x];
             const size_t half = light > median ? 1 : 0;
-            const int bin = int((s[x] + kSignalRange) * kBinsPerLevel);
-            ++halves[half].bins[size_t(std::clamp(bin, 0, kBins - 1))];
-            ++halves[half].total;
+            halves[half].add(s[x]);
             lightSum[half] += light;
         }
     }

@@ -109,8 +109,8 @@ class tst_Particles : public QObject {
     void truthSet();
     void unevenBackground_data();
     void unevenBackground();
-    void smallParticlesTouchingLargeOnes();
-    void strongTexture();
+    void beyondTheTruthSet_data();
+    void beyondTheTruthSet();
     void flatPicture();
     void noParticles();
     void thresholdLeavesEverythingOrNothing();
@@ -242,37 +242,46 @@ void tst_Particles::unevenBackground()
     QVERIFY2(s.medianSizeError <= 0.02, "median size error");
 }
 
-// A wider spread of sizes puts small particles against ones twice their size, met with their
-// whole width: no neck in the distances, only a notch on either side of the contact.
-void tst_Particles::smallParticlesTouchingLargeOnes()
+Q_DECLARE_METATYPE(Fixtures::MicrographRecipe)
+
+void tst_Particles::beyondTheTruthSet_data()
 {
-    Fixtures::MicrographRecipe recipe;
-    recipe.spread = 0.35;
-    const Fixtures::Micrograph m = Fixtures::makeMicrograph(recipe);
-    const FindResult result = ParticleFinder(m.image).find({});
-    const Fixtures::ParticleScore s = scored(result, m);
+    QTest::addColumn<Fixtures::MicrographRecipe>("recipe");
+    QTest::addColumn<double>("count");             // the largest count error
+    QTest::addColumn<double>("touchingRecall");    // the least
+    QTest::addColumn<double>("touchingPrecision"); // the least
+    // A wider spread of sizes puts small particles against ones twice their size, met with
+    // their whole width: no neck in the distances, only a notch on either side of the contact.
     // Particles under 6 pixels against ones twice their size still stay joined now and then:
     // these are the limits kept today (the count was 6 % short, touching recall 0.9).
-    QVERIFY2(std::abs(s.countError) <= 0.04, "count");
-    QVERIFY2(s.recallTouching >= 0.92 && s.precisionTouching >= 0.97, "touching particles");
-    QVERIFY2(s.precisionIsolated >= 0.97, "isolated particles");
+    Fixtures::MicrographRecipe spread;
+    spread.spread = 0.35;
+    QTest::newRow("12 px, wide spread of sizes") << spread << 0.04 << 0.92 << 0.97;
+    // A background texture a fifth of the particles' contrast raises bumps on every outline; a
+    // particle is not split at the dips between them, nor a cut one into pieces clear of the
+    // edge. (Other draws of this texture still split a particle in ten: the count can come out
+    // 9 % high.)
+    Fixtures::MicrographRecipe texture;
+    texture.meanSize = 30;
+    texture.texture = 0.2;
+    texture.seed = 5;
+    QTest::newRow("30 px, strong texture") << texture << 0.03 << 0.9 << 0.9;
 }
 
-// A background texture a fifth of the particles' contrast raises bumps on every outline; a
-// particle is not split at the dips between them, nor a cut one into pieces clear of the edge.
-// (Other draws of this texture still split a particle in ten: the count can come out 9 % high.)
-void tst_Particles::strongTexture()
+// Pictures harder than the truth set's in one way each.
+void tst_Particles::beyondTheTruthSet()
 {
-    Fixtures::MicrographRecipe recipe;
-    recipe.meanSize = 30;
-    recipe.texture = 0.2;
-    recipe.seed = 5;
+    QFETCH(Fixtures::MicrographRecipe, recipe);
+    QFETCH(double, count);
+    QFETCH(double, touchingRecall);
+    QFETCH(double, touchingPrecision);
     const Fixtures::Micrograph m = Fixtures::makeMicrograph(recipe);
-    const FindResult result = ParticleFinder(m.image).find({});
-    const Fixtures::ParticleScore s = scored(result, m);
+    const Fixtures::ParticleScore s = scored(ParticleFinder(m.image).find({}), m);
     QCOMPARE(s.cutRecorded, 0);
-    QVERIFY2(std::abs(s.countError) <= 0.03, "count");
-    QVERIFY2(s.precisionIsolated >= 0.97 && s.precisionTouching >= 0.9, "precision");
+    QVERIFY2(std::abs(s.countError) <= count, "count");
+    QVERIFY2(s.recallTouching >= touchingRecall && s.precisionTouching >= touchingPrecision,
+             "touching particles");
+    QVERIFY2(s.precisionIsolated >= 0.97, "isolated particles");
 }
 
 void tst_Particles::flatPicture()
@@ -569,11 +578,7 @@ void tst_Particles::roundParticlesUnderBlur()
     recipe.snr = 200;
     recipe.blur = blur;
     const Fixtures::Micrograph m = Fixtures::makeMicrograph(recipe);
-    const FindResult result = ParticleFinder(m.image).find({});
-    std::vector<Fixtures::FoundSize> found;
-    for (const FoundParticle* p : recorded(result))
-        found.push_back({p->centroid, p->sizePx});
-    const Fixtures::ParticleScore s = Fixtures::scoreParticles(m.truth, found);
+    const Fixtures::ParticleScore s = scored(ParticleFinder(m.image).find({}), m);
     QCOMPARE(s.foundCount, s.trueCount);
     QVERIFY2(std::abs(s.medianSignedError) < limit, qPrintable(s.line()));
 }
