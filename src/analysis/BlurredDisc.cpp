@@ -8,20 +8,22 @@ namespace analysis {
 
 namespace {
 
-// I0(x) e^-x, which stays finite where I0 alone would not, for x >= 0: the polynomial
-// approximations of Abramowitz and Stegun (9.8.1, 9.8.2), good to 2e-7 relative. Far cheaper
-// than the library's series, and it is called for every ring of every small particle.
-double scaledBesselI0(double x)
+// The modified Bessel function I0 by the polynomial approximations of Abramowitz and Stegun
+// (9.8.1, 9.8.2), good to 2e-7 relative: far cheaper than the library's series, and it is
+// called for every ring of every small particle. Below 3.75, I0(x) itself; above, I0(x) e^-x,
+// which stays finite where I0 alone would not.
+constexpr double kBesselSplit = 3.75;
+double besselI0Small(double x)
 {
-    if (x < 3.75) {
-        const double t = (x / 3.75) * (x / 3.75);
-        const double i0 =
-            1 + t * (3.5156229 +
-                     t * (3.0899424 +
-                          t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813)))));
-        return i0 * std::exp(-x);
-    }
-    const double t = 3.75 / x;
+    const double t = (x / kBesselSplit) * (x / kBesselSplit);
+    return 1 + t * (3.5156229 +
+                    t * (3.0899424 +
+                         t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813)))));
+}
+
+double scaledBesselI0Large(double x)
+{
+    const double t = kBesselSplit / x;
     return (0.39894228 +
             t * (0.01328592 +
                  t * (0.00225319 +
@@ -40,10 +42,14 @@ double blurredDiscLevel(double radius, double sigma, double distance)
     // at distances the Bessel function I0 averages over. Only the rings within reach of the
     // blur weigh anything.
     const double s2 = sigma * sigma;
+    // A ring's weight is r / s2 exp(-(r - d)^2 / 2 s2) I0(r d / s2) e^(-r d / s2); where I0 is
+    // taken unscaled, the two exponentials are one.
     const auto ringWeight = [&](double r) {
         const double x = r * distance / s2;
-        const double scaledI0 = scaledBesselI0(x);
-        return r / s2 * std::exp(-(r - distance) * (r - distance) / (2 * s2)) * scaledI0;
+        if (x < kBesselSplit)
+            return r / s2 * besselI0Small(x) * std::exp(-(r * r + distance * distance) / (2 * s2));
+        return r / s2 * std::exp(-(r - distance) * (r - distance) / (2 * s2)) *
+               scaledBesselI0Large(x);
     };
     const double from = std::max(0.0, distance - 8 * sigma);
     const double to = std::min(radius, distance + 8 * sigma);
@@ -59,15 +65,45 @@ double blurredDiscLevel(double radius, double sigma, double distance)
 
 namespace {
 
+// Where `f`, which changes sign once between `low` and `high`, crosses zero, to within
+// `tolerance`; the nearer end where it does not change sign there. False position in its
+// Illinois form: a handful of rounds where halving takes dozens, and these are nested.
+template <typename Function>
+double crossingBetween(const Function& f, double low, double high, double tolerance)
+{
+    double atLow = f(low), atHigh = f(high);
+    if ((atLow > 0) == (atHigh > 0))
+        return std::abs(atLow) < std::abs(atHigh) ? low : high;
+    int side = 0;
+    for (int round = 0; round < 100 && high - low > tolerance; ++round) {
+        const double next = (low * atHigh - high * atLow) / (atHigh - atLow);
+        const double atNext = f(next);
+        if (atNext == 0)
+            return next;
+        if ((atNext > 0) == (atLow > 0)) {
+            low = next;
+            atLow = atNext;
+            if (side == -1)
+                atHigh /= 2;
+            side = -1;
+        } else {
+            high = next;
+            atHigh = atNext;
+            if (side == 1)
+                atLow /= 2;
+            side = 1;
+        }
+    }
+    return (low * atHigh - high * atLow) / (atHigh - atLow);
+}
+
+constexpr double kTolerance = 1e-9; // pixels
+
 // Where the blurred disc's level falls to `share` of the disc's own level.
 double radiusAtShare(double radius, double sigma, double share)
 {
-    double inner = 0, outer = radius + 6 * sigma;
-    for (int i = 0; i < 40; ++i) {
-        const double r = (inner + outer) / 2;
-        (blurredDiscLevel(radius, sigma, r) > share ? inner : outer) = r;
-    }
-    return (inner + outer) / 2;
+    return crossingBetween([&](double r) { return blurredDiscLevel(radius, sigma, r) - share; }, 0,
+                           radius + 6 * sigma, kTolerance);
 }
 
 // The edge width measureParticle reads on a disc: the area between the quarter and
@@ -84,24 +120,15 @@ double edgeWidthOf(double radius, double sigma)
 double blurOfEdgeWidth(double edgeWidth, double radius)
 {
     // Wider edges come from more blur, at any radius.
-    double low = 0.05, high = std::max(1.0, 2 * edgeWidth);
-    for (int i = 0; i < 30; ++i) {
-        const double sigma = (low + high) / 2;
-        (edgeWidthOf(radius, sigma) < edgeWidth ? low : high) = sigma;
-    }
-    return (low + high) / 2;
+    return crossingBetween([&](double sigma) { return edgeWidthOf(radius, sigma) - edgeWidth; },
+                           0.05, std::max(1.0, 2 * edgeWidth), kTolerance);
 }
 
 double normalShare(double z) { return 0.5 * std::erfc(-z / std::numbers::sqrt2); }
 
 double normalQuantile(double share)
 {
-    double low = -8, high = 8;
-    for (int i = 0; i < 40; ++i) {
-        const double z = (low + high) / 2;
-        (normalShare(z) < share ? low : high) = z;
-    }
-    return (low + high) / 2;
+    return crossingBetween([&](double z) { return normalShare(z) - share; }, -8, 8, kTolerance);
 }
 
 } // namespace analysis

@@ -3,7 +3,7 @@
 #include "analysis/Median.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <queue>
@@ -13,12 +13,42 @@ namespace analysis {
 
 namespace {
 
-// The regional maxima of `distance` inside `mask`: the pixels no neighbour rises above.
+// A neck must cut this share of the wider part's width into the narrower one.
+constexpr float kShallowestNeckShare = 0.08f;
+
+// The regional maxima of `distance` inside `mask`: the pixels no neighbour rises above. Where
+// `distance` is a view into a larger map, the neighbours just beyond its edge count too. One
+// plain pass: a blob's map is small, and the library's dilation costs many times that to set up.
 cv::Mat regionalMaxima(const cv::Mat& mask, const cv::Mat& distance)
 {
-    cv::Mat grown;
-    cv::dilate(distance, grown, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
-    return (distance >= grown) & mask;
+    cv::Size whole;
+    cv::Point at;
+    distance.locateROI(whole, at);
+    const int top = std::min(at.y, 1), left = std::min(at.x, 1),
+              bottom = std::min(whole.height - at.y - distance.rows, 1),
+              right = std::min(whole.width - at.x - distance.cols, 1);
+    cv::Mat around = distance;
+    around.adjustROI(top, bottom, left, right);
+    cv::Mat maxima(mask.size(), CV_8U, cv::Scalar(0));
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar* inside = mask.ptr<uchar>(y);
+        uchar* out = maxima.ptr<uchar>(y);
+        const float* here = around.ptr<float>(y + top) + left;
+        for (int x = 0; x < mask.cols; ++x) {
+            if (!inside[x])
+                continue;
+            bool highest = true;
+            for (int ny = std::max(0, y + top - 1); ny <= std::min(around.rows - 1, y + top + 1);
+                 ++ny) {
+                const float* row = around.ptr<float>(ny);
+                for (int nx = std::max(0, x + left - 1);
+                     nx <= std::min(around.cols - 1, x + left + 1); ++nx)
+                    highest = highest && row[nx] <= here[x];
+            }
+            out[x] = highest ? 255 : 0;
+        }
+    }
+    return maxima;
 }
 
 struct Neck {
@@ -41,13 +71,11 @@ int findRoot(std::vector<int>& parent, int i)
 int mergeShallowNecks(cv::Mat& labels, const cv::Mat& distance, int parts, float depth)
 {
     constexpr float kWidestNeck = 0.9f; // of the narrower part's width
-    // A neck must also cut this share of the wider part's width into the narrower one.
-    constexpr float kShallowest = 0.08f;
     std::vector<float> peak(parts + 1, 0.f);
-    std::map<std::pair<int, int>, float> saddles;
+    // Every meeting of two parts, then the highest of each pair's.
+    std::vector<Neck> meetings;
     auto noteNeck = [&](int a, int b, float saddle) {
-        float& known = saddles.try_emplace({std::min(a, b), std::max(a, b)}, 0.f).first->second;
-        known = std::max(known, saddle);
+        meetings.push_back({std::min(a, b), std::max(a, b), saddle});
     };
     for (int y = 0; y < labels.rows; ++y)
         for (int x = 0; x < labels.cols; ++x) {
@@ -66,9 +94,14 @@ int mergeShallowNecks(cv::Mat& labels, const cv::Mat& distance, int parts, float
                     noteNeck(l, m, std::min(d, distance.at<float>(ny, nx)));
             }
         }
+    std::sort(meetings.begin(), meetings.end(),
+              [](const Neck& p, const Neck& q) { return p.a < q.a || (p.a == q.a && p.b < q.b); });
     std::vector<Neck> necks;
-    for (const auto& [pair, saddle] : saddles)
-        necks.push_back({pair.first, pair.second, saddle});
+    for (const Neck& m : meetings)
+        if (!necks.empty() && necks.back().a == m.a && necks.back().b == m.b)
+            necks.back().saddle = std::max(necks.back().saddle, m.saddle);
+        else
+            necks.push_back({m.a, m.b, std::max(0.f, m.saddle)});
     std::sort(necks.begin(), necks.end(),
               [](const Neck& p, const Neck& q) { return p.saddle > q.saddle; });
     std::vector<int> parent(parts + 1);
@@ -78,7 +111,7 @@ int mergeShallowNecks(cv::Mat& labels, const cv::Mat& distance, int parts, float
         const int a = findRoot(parent, n.a), b = findRoot(parent, n.b);
         const float lower = std::min(peak[a], peak[b]), higher = std::max(peak[a], peak[b]);
         if (a != b && (lower - n.saddle < depth || n.saddle > kWidestNeck * lower ||
-                       lower - n.saddle < kShallowest * higher)) {
+                       lower - n.saddle < kShallowestNeckShare * higher)) {
             parent[b] = a;
             peak[a] = std::max(peak[a], peak[b]);
         }
@@ -112,41 +145,49 @@ int splitBlob(const cv::Mat& mask, const cv::Mat& distance, float depth, cv::Mat
     if (markers < 2)
         return markers;
     // Flood from the markers downhill on the distance: each pixel joins the part of its highest
-    // labelled neighbour. A pixel waiting in the queue is marked -1, so it waits there once.
-    const int w = mask.cols, h = mask.rows;
+    // labelled neighbour. A pixel waiting in the queue is marked -1, so it waits there once. The
+    // flood runs on copies framed by a pixel outside the blob, which spares every step its
+    // bounds: a large cluster has tens of thousands of pixels to flood.
+    cv::Mat inside, height, part;
+    cv::copyMakeBorder(mask, inside, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::copyMakeBorder(distance, height, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::copyMakeBorder(labels, part, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    const int w = part.cols;
+    const uchar* in = inside.ptr<uchar>();
+    const float* high = height.ptr<float>();
+    int* label = part.ptr<int>();
+    // The neighbours and the pixel itself, row by row.
+    const std::array<int, 9> around = {-w - 1, -w, -w + 1, -1, 0, 1, w - 1, w, w + 1};
     std::priority_queue<Pending> queue;
-    auto pushNeighbours = [&](int x, int y) {
-        for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
-            const uchar* inside = mask.ptr<uchar>(ny);
-            int* label = labels.ptr<int>(ny);
-            for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx)
-                if (inside[nx] && label[nx] == 0) {
-                    label[nx] = -1;
-                    queue.push({distance.at<float>(ny, nx), ny * w + nx});
-                }
+    auto pushNeighbours = [&](int index) {
+        for (const int step : around) {
+            const int n = index + step;
+            if (in[n] && label[n] == 0) {
+                label[n] = -1;
+                queue.push({high[n], n});
+            }
         }
     };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (labels.at<int>(y, x) > 0)
-                pushNeighbours(x, y);
+    for (int y = 1; y < part.rows - 1; ++y)
+        for (int x = 1; x < w - 1; ++x)
+            if (label[y * w + x] > 0)
+                pushNeighbours(y * w + x);
     while (!queue.empty()) {
         const int index = queue.top().index;
         queue.pop();
-        const int x = index % w, y = index / w;
-        int label = 0;
+        int joined = 0;
         float best = -1;
-        for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
-            for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
-                const int l = labels.at<int>(ny, nx);
-                if (l > 0 && distance.at<float>(ny, nx) > best) {
-                    best = distance.at<float>(ny, nx);
-                    label = l;
-                }
+        for (const int step : around) {
+            const int n = index + step;
+            if (label[n] > 0 && high[n] > best) {
+                best = high[n];
+                joined = label[n];
             }
-        labels.at<int>(y, x) = label;
-        pushNeighbours(x, y);
+        }
+        label[index] = joined;
+        pushNeighbours(index);
     }
+    part(cv::Rect(1, 1, labels.cols, labels.rows)).copyTo(labels);
     return mergeShallowNecks(labels, distance, markers, depth);
 }
 
@@ -168,14 +209,8 @@ struct Roundness {
 constexpr Roundness kRoundPiece{1.5, 2};
 constexpr Roundness kRoundPieceNearEdge{2, 4};
 
-struct Notch {
-    cv::Point at;
-    int index; // along the outline
-    double depth;
-};
-
-// The notches of a piece's outline deeper than `least`, from its convex hull's defects.
-std::vector<Notch> notchesOf(const std::vector<cv::Point>& outline, double least)
+// The notches of an outline, from its convex hull's defects, however shallow.
+std::vector<Notch> notchesOf(const std::vector<cv::Point>& outline)
 {
     std::vector<Notch> notches;
     if (outline.size() < 8)
@@ -191,8 +226,7 @@ std::vector<Notch> notchesOf(const std::vector<cv::Point>& outline, double least
         return notches; // an outline that crosses itself: no notches to trust
     }
     for (const cv::Vec4i& d : defects)
-        if (d[3] / 256.0 >= least)
-            notches.push_back({outline[size_t(d[2])], d[2], d[3] / 256.0});
+        notches.push_back({outline[size_t(d[2])], d[2], d[3] / 256.0});
     return notches;
 }
 
@@ -208,15 +242,13 @@ bool chordInside(const cv::Mat& mask, cv::Point a, cv::Point b)
 // Cuts `piece` (CV_8U) along the best chord between two of its notches; false when no chord
 // qualifies. A chord qualifies when it runs inside the piece, is short against the notches'
 // depths, and leaves two pieces of particle size on either side.
-bool cutAtNotches(cv::Mat& piece, double least, int smallestArea, Roundness round)
+bool cutAtNotches(cv::Mat& piece, const BlobOutline& outline, double least, int smallestArea,
+                  Roundness round)
 {
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(piece, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    if (contours.size() != 1)
-        return false;
-    const std::vector<cv::Point>& outline = contours.front();
-    const std::vector<Notch> notches = notchesOf(outline, least);
-    const int n = int(outline.size());
+    std::vector<Notch> notches;
+    std::copy_if(outline.notches.begin(), outline.notches.end(), std::back_inserter(notches),
+                 [&](const Notch& notch) { return notch.depth >= least; });
+    const int n = int(outline.points.size());
     double bestScore = INFINITY;
     std::pair<cv::Point, cv::Point> best;
     for (size_t i = 0; i < notches.size(); ++i)
@@ -261,8 +293,31 @@ bool cutAtNotches(cv::Mat& piece, double least, int smallestArea, Roundness roun
 
 } // namespace
 
-int splitAtNotches(const cv::Mat& mask, double deepest, double jitter, bool nearEdge,
-                   cv::Mat& labels)
+BlobOutline outlineOf(const cv::Mat& mask)
+{
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (contours.size() != 1)
+        return {};
+    BlobOutline outline;
+    outline.points = std::move(contours.front());
+    outline.notches = notchesOf(outline.points);
+    return outline;
+}
+
+bool mayHoldSeveral(const BlobOutline& outline, double deepest)
+{
+    double deepestNotch = 0;
+    for (const Notch& notch : outline.notches)
+        deepestNotch = std::max(deepestNotch, notch.depth);
+    // A neck that cuts a share of the width into a particle leaves a notch about as deep in the
+    // outline; the pixel grid can make the notch look up to half a pixel shallower.
+    constexpr double kGrain = 0.5;
+    return deepestNotch >= std::max(kShallowestNotch, kShallowestNeckShare * deepest - kGrain);
+}
+
+int splitAtNotches(const cv::Mat& mask, const BlobOutline& outline, double deepest, double jitter,
+                   bool nearEdge, cv::Mat& labels)
 {
     const Roundness round = nearEdge ? kRoundPieceNearEdge : kRoundPiece;
     constexpr int kMostCuts = 6;
@@ -270,7 +325,7 @@ int splitAtNotches(const cv::Mat& mask, double deepest, double jitter, bool near
     const int smallestArea = std::max(15, int(0.15 * deepest * deepest));
     // Most blobs have no notch to cut at: they are done with one look at their outline.
     cv::Mat pieces = mask > 0;
-    if (!cutAtNotches(pieces, least, smallestArea, round))
+    if (!cutAtNotches(pieces, outline, least, smallestArea, round))
         return 1;
     for (int cuts = 1; cuts < kMostCuts; ++cuts) {
         // Each piece in turn; after a cut the pieces are found afresh.
@@ -279,7 +334,7 @@ int splitAtNotches(const cv::Mat& mask, double deepest, double jitter, bool near
         bool cut = false;
         for (int k = 1; k < count && !cut; ++k) {
             cv::Mat piece = parts == k;
-            if (cutAtNotches(piece, least, smallestArea, round)) {
+            if (cutAtNotches(piece, outlineOf(piece), least, smallestArea, round)) {
                 pieces.setTo(0, parts == k);
                 pieces |= piece;
                 cut = true;

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 namespace analysis {
 
@@ -29,6 +30,9 @@ constexpr int kNearEdge = 4;
 constexpr double kFragmentShare = 0.25;
 // Touching particles meet at a neck narrower than this share of the smaller one's width.
 constexpr double kLongestNeck = 0.7;
+// Blobs whose deepest distance to the background reaches this many pixels have their outline
+// looked at before their necks are sought.
+constexpr double kLookAtOutlineFirst = 8;
 
 struct Blob {
     int label = 0;
@@ -85,7 +89,7 @@ int splitPartsAtNotches(cv::Mat& parts, int n, const cv::Mat& distance, double j
         double deepest = 0;
         cv::minMaxLoc(distance, nullptr, &deepest, nullptr, nullptr, mine);
         cv::Mat pieces;
-        const int count = splitAtNotches(mine, deepest, jitter, nearEdge, pieces);
+        const int count = splitAtNotches(mine, outlineOf(mine), deepest, jitter, nearEdge, pieces);
         for (int piece = 2; piece <= count; ++piece)
             parts.setTo(++next, pieces == piece);
     }
@@ -102,11 +106,17 @@ struct NoiseReach {
 
 float medianSignal(const cv::Mat& own, const cv::Mat& signal)
 {
-    std::vector<float> values;
-    for (int y = 0; y < own.rows; ++y)
+    // Kept from one blob to the next on each thread: thousands of small blobs make the
+    // allocations count.
+    thread_local std::vector<float> values;
+    values.clear();
+    for (int y = 0; y < own.rows; ++y) {
+        const uchar* inside = own.ptr<uchar>(y);
+        const float* s = signal.ptr<float>(y);
         for (int x = 0; x < own.cols; ++x)
-            if (own.at<uchar>(y, x))
-                values.push_back(signal.at<float>(y, x));
+            if (inside[x])
+                values.push_back(s[x]);
+    }
     return medianOf(values);
 }
 
@@ -176,6 +186,14 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     // cut by the edge is only part of what its distances measure: it is always looked at.
     if (!atEdge(b, labels.size()) && area < kRoundGate * std::numbers::pi * deepest * deepest)
         return 0;
+    // The search for necks costs a large blob far more than a look at its outline, which tells
+    // most single particles.
+    std::optional<BlobOutline> outline;
+    if (deepest >= kLookAtOutlineFirst) {
+        outline = outlineOf(own);
+        if (!mayHoldSeveral(*outline, deepest))
+            return 0;
+    }
     // Shallow maxima are enough to mark parts: splitBlob joins again the parts whose neck
     // is not a real one, nor deeper than the bumps a strong texture raises on an outline.
     const double jitter = outlineJitter(level, reach);
@@ -184,7 +202,8 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     int n =
         splitBlob(own, distance, std::max(kShallowestNeck, float(kNeckOverJitter * jitter)), parts);
     const bool nearEdge = atEdge(b, labels.size(), kNearEdge);
-    n = n < 2 ? splitAtNotches(own, deepest, jitter, nearEdge, parts)
+    n = n < 2 ? splitAtNotches(own, outline ? *outline : outlineOf(own), deepest, jitter, nearEdge,
+                               parts)
               : splitPartsAtNotches(parts, n, distance, jitter, nearEdge);
     return n < 2 ? 0 : n;
 }

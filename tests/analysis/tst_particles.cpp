@@ -127,6 +127,8 @@ class tst_Particles : public QObject {
     void roundParticlesUnderBlur();
     void blurredDiscLevel_data();
     void blurredDiscLevel();
+    void inverses_data();
+    void inverses();
 
   private:
     QTemporaryDir dir;
@@ -605,6 +607,33 @@ void tst_Particles::blurredDiscLevel()
     QFETCH(double, level);
     QVERIFY2(std::abs(analysis::blurredDiscLevel(radius, sigma, distance) - level) < 0.003,
              qPrintable(QString::number(analysis::blurredDiscLevel(radius, sigma, distance))));
+}
+
+// The inverses the measure leans on, against values known in closed form: the normal quantile,
+// and the blur that gives an edge its width (1.349 blur widths between the quarter and
+// three-quarter levels of a straight edge, which the edge of a wide disc is).
+void tst_Particles::inverses_data()
+{
+    QTest::addColumn<bool>("quantile"); // else the blur of an edge width
+    QTest::addColumn<double>("given");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("quantile of a half") << true << 0.5 << 0.0;
+    QTest::newRow("quantile of 0.975") << true << 0.975 << 1.959964;
+    QTest::newRow("quantile of 0.02") << true << 0.02 << -2.053749;
+    QTest::newRow("blur 1 on a wide disc") << false << 1.348980 << 1.0;
+    QTest::newRow("blur 2.5 on a wide disc") << false << 2.5 * 1.348980 << 2.5;
+}
+
+void tst_Particles::inverses()
+{
+    QFETCH(bool, quantile);
+    QFETCH(double, given);
+    QFETCH(double, expected);
+    const double got = quantile ? normalQuantile(given) : blurOfEdgeWidth(given, 400);
+    QVERIFY2(std::abs(got - expected) < (quantile ? 1e-6 : 2e-3),
+             qPrintable(QString::number(got, 'g', 10)));
+    if (quantile)
+        QVERIFY(std::abs(normalShare(got) - given) < 1e-9);
 }
 
 QTEST_MAIN(tst_Particles)
