@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <opencv2/core/utility.hpp>
@@ -76,6 +77,31 @@ bool atEdge(const cv::Rect& box, const cv::Size& size, int margin = 0)
 {
     return box.x <= margin || box.y <= margin || box.x + box.width >= size.width - margin ||
            box.y + box.height >= size.height - margin;
+}
+
+// The strongest signal of each of the `count` blobs of `labels`. Stripes of rows side by side,
+// each with peaks of its own, merged at the end.
+std::vector<float> peaksOf(const cv::Mat& labels, int count, const cv::Mat& signal)
+{
+    std::vector<float> peak(size_t(count), -1e30f);
+    std::mutex merging;
+    cv::parallel_for_(
+        cv::Range(0, labels.rows),
+        [&](const cv::Range& range) {
+            std::vector<float> stripe(size_t(count), -1e30f);
+            for (int y = range.start; y < range.end; ++y) {
+                const int* row = labels.ptr<int>(y);
+                const float* s = signal.ptr<float>(y);
+                for (int x = 0; x < labels.cols; ++x)
+                    if (row[x] && s[x] > stripe[size_t(row[x])])
+                        stripe[size_t(row[x])] = s[x];
+            }
+            const std::lock_guard<std::mutex> guard(merging);
+            for (size_t i = 0; i < peak.size(); ++i)
+                peak[i] = std::max(peak[i], stripe[i]);
+        },
+        cv::getNumThreads());
+    return peak;
 }
 
 // Each part of a split blob divided again at the notches of its own outline: a cluster's part
@@ -503,14 +529,7 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         // A blob is a particle only where its strongest signal comes near a particle's: noise
         // that crosses the threshold stays close to it.
         const float clearPeak = levels.background + 0.7f * (levels.particle - levels.background);
-        std::vector<float> peak(size_t(count), -1e30f);
-        for (int y = 0; y < labels.rows; ++y) {
-            const int* row = labels.ptr<int>(y);
-            const float* s = signal.ptr<float>(y);
-            for (int x = 0; x < labels.cols; ++x)
-                if (row[x] && s[x] > peak[size_t(row[x])])
-                    peak[size_t(row[x])] = s[x];
-        }
+        const std::vector<float> peak = peaksOf(labels, count, signal);
         for (int i = 1; i < count; ++i)
             if (stats.at<int>(i, cv::CC_STAT_AREA) >= kSpeckArea &&
                 peak[i] >= std::max(clearPeak, levels.thresholdSignal(result.threshold))) {
