@@ -234,6 +234,38 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     return n < 2 ? 0 : n;
 }
 
+// One part of a split blob: its box, area and second moments, summed pixel by pixel.
+struct PartShape {
+    explicit PartShape(cv::Size within) : low(within.width, within.height) {}
+    int area = 0;
+    cv::Point low, high;
+    double sumX = 0, sumY = 0, sumXX = 0, sumYY = 0, sumXY = 0;
+    void add(int x, int y)
+    {
+        ++area;
+        low = {std::min(low.x, x), std::min(low.y, y)};
+        high = {std::max(high.x, x), std::max(high.y, y)};
+        sumX += x;
+        sumY += y;
+        sumXX += double(x) * x;
+        sumYY += double(y) * y;
+        sumXY += double(x) * y;
+    }
+    cv::Rect box() const { return {low, high + cv::Point(1, 1)}; }
+    // Its width: the diameter of the circle of its area, or, where less, the minor axis of the
+    // ellipse of its moments.
+    double width() const
+    {
+        const double n = std::max(area, 1);
+        const double xx = sumXX / n - (sumX / n) * (sumX / n),
+                     yy = sumYY / n - (sumY / n) * (sumY / n),
+                     xy = sumXY / n - (sumX / n) * (sumY / n);
+        const double smallest = (xx + yy) / 2 - std::sqrt((xx - yy) * (xx - yy) / 4 + xy * xy);
+        return std::min(2 * std::sqrt(area / std::numbers::pi),
+                        4 * std::sqrt(std::max(smallest, 0.0)));
+    }
+};
+
 // For each part of a split blob (by its number in `parts`), how many of its pixels touch a
 // part that runs into the edge.
 std::vector<int> contactWithEdgeParts(const cv::Mat& parts, const std::vector<bool>& atTheEdge)
@@ -284,38 +316,31 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
         }
         const cv::Mat& parts = allParts[i];
         cv::Mat blobLabels = labels(blob.box);
-        // Each part's box and area in one pass, then its label in another.
-        std::vector<cv::Point> low(size_t(n) + 1, {parts.cols, parts.rows}), high(size_t(n) + 1);
-        std::vector<int> partArea(size_t(n) + 1, 0);
+        // Each part's box, area and moments in one pass, then its label in another.
+        std::vector<PartShape> shapes(size_t(n) + 1, PartShape(parts.size()));
         for (int y = 0; y < parts.rows; ++y) {
             const int* row = parts.ptr<int>(y);
             for (int x = 0; x < parts.cols; ++x)
-                if (const int part = row[x]; part > 0) {
-                    ++partArea[size_t(part)];
-                    low[size_t(part)] = {std::min(low[size_t(part)].x, x),
-                                         std::min(low[size_t(part)].y, y)};
-                    high[size_t(part)] = {std::max(high[size_t(part)].x, x),
-                                          std::max(high[size_t(part)].y, y)};
-                }
+                if (const int part = row[x]; part > 0)
+                    shapes[size_t(part)].add(x, y);
         }
         std::vector<Blob> split;
-        std::vector<int> areas;
         std::vector<int> numbers; // each part's number in `parts`
         std::vector<int> labelOf(size_t(n) + 1, 0);
         std::vector<bool> partAtEdge(size_t(n) + 1, false);
         int largestAtEdge = 0;
         for (int part = 1; part <= n; ++part) {
-            if (partArea[size_t(part)] == 0)
+            const PartShape& shape = shapes[size_t(part)];
+            if (shape.area == 0)
                 continue;
             const int label = labelOf[size_t(part)] = nextLabel++;
-            const cv::Rect box(low[size_t(part)], high[size_t(part)] + cv::Point(1, 1));
+            const cv::Rect box = shape.box();
             const cv::Rect whole(blob.box.tl() + box.tl(), box.size());
             split.push_back({label, whole, whole});
-            areas.push_back(partArea[size_t(part)]);
             numbers.push_back(part);
             if (atEdge(whole, labels.size())) {
                 partAtEdge[size_t(part)] = true;
-                largestAtEdge = std::max(largestAtEdge, areas.back());
+                largestAtEdge = std::max(largestAtEdge, shape.area);
             }
         }
         for (int y = 0; y < parts.rows; ++y) {
@@ -328,12 +353,13 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
         // Heavy noise can break off a small piece of a particle cut by the edge; that piece
         // is left out with the particle. A part as large as a particle stays a neighbour,
         // unless it lies along a part at the edge rather than touching it at a neck: then it
-        // runs on under that part, and is cut as well.
+        // runs on under that part, and is cut as well. A long particle's end split off it
+        // meets the rest across the particle's width, which is narrow against its area.
         const std::vector<int> alongEdge = contactWithEdgeParts(parts, partAtEdge);
         for (size_t j = 0; j < split.size(); ++j) {
-            const double width = 2 * std::sqrt(areas[j] / std::numbers::pi);
-            if (areas[j] < kFragmentShare * largestAtEdge ||
-                alongEdge[size_t(numbers[j])] > kLongestNeck * width)
+            const PartShape& shape = shapes[size_t(numbers[j])];
+            if (shape.area < kFragmentShare * largestAtEdge ||
+                alongEdge[size_t(numbers[j])] > kLongestNeck * shape.width())
                 split[j].placeBox = blob.box;
             out.push_back(split[j]);
         }
@@ -599,8 +625,12 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             p.axisAngle = m.axisAngle;
             sizeBy(p, settings.measure);
             const cv::Rect& traced = blob.placeBox;
+            // The blur wears a particle's tip back from the threshold: a long particle whose
+            // tip reaches past the edge can leave its traced pixels a pixel or two short of it.
+            const double tip = std::max(1.0, double(model.blur));
             p.leftOut = placeReason(
-                QRectF(region.x + traced.x, region.y + traced.y, traced.width, traced.height),
+                QRectF(region.x + traced.x, region.y + traced.y, traced.width, traced.height)
+                    .adjusted(-tip, -tip, tip, tip),
                 region, d->pictureSize, d->dataBar);
             // Noise can keep the pixels along the edge from being traced; the outline spread to
             // the measured area still runs past it.

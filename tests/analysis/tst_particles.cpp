@@ -268,6 +268,15 @@ void tst_Particles::beyondTheTruthSet_data()
     texture.texture = 0.2;
     texture.seed = 5;
     QTest::newRow("30 px, strong texture") << texture << 0.03 << 0.9 << 0.9;
+    // Rods three and a half times as long as wide. The blur wears a rod's tip back, so that a
+    // tip reaching just past the edge leaves its traced pixels short of it; a rod split where
+    // it runs into the edge leaves an inner end as large as a particle. Neither is recorded.
+    // (Rods lying side by side are often taken for one: the count is 4 to 10 % short.)
+    Fixtures::MicrographRecipe rods;
+    rods.meanSize = 30;
+    rods.elongation = 2.5;
+    rods.seed = 7;
+    QTest::newRow("30 px rods") << rods << 0.05 << 0.85 << 0.95;
 }
 
 // Pictures harder than the truth set's in one way each.
