@@ -200,6 +200,10 @@ constexpr double kShallowestNotch = 0.6;
 constexpr double kNotchShare = 0.1;
 constexpr double kLongestChord = 3.0;
 constexpr double kRoundest = 1.8;
+// The pixel grid keeps a small particle's notches shallower than its shape has them: a
+// 6-pixel particle pressed into a larger one leaves notches under a pixel deep. The chord
+// may be this many pixels longer.
+constexpr double kChordGrain = 1.0;
 // The outline between two notches runs at least this many times the chord between them, and
 // a few pixels more: a little less than round a half disc, so that a small particle meeting a
 // large one with its whole width is cut off; near the edge, well round.
@@ -259,7 +263,7 @@ bool cutAtNotches(cv::Mat& piece, const BlobOutline& outline, double least, int 
             const int around = std::min(apart, n - apart);
             // The outline between them must go round each side, not along one notch.
             if (around < round.times * chord + round.plus ||
-                chord > kLongestChord * (a.depth + b.depth))
+                chord > kLongestChord * (a.depth + b.depth) + kChordGrain)
                 continue;
             const double score = chord / std::min(a.depth, b.depth);
             if (score < bestScore && chordInside(piece, a.at, b.at)) {

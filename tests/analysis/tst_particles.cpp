@@ -111,6 +111,7 @@ class tst_Particles : public QObject {
     void unevenBackground();
     void beyondTheTruthSet_data();
     void beyondTheTruthSet();
+    void smallPressedIntoLarge();
     void flatPicture();
     void noParticles();
     void thresholdLeavesEverythingOrNothing();
@@ -293,6 +294,23 @@ void tst_Particles::beyondTheTruthSet()
     QVERIFY2(s.recallTouching >= touchingRecall && s.precisionTouching >= touchingPrecision,
              "touching particles");
     QVERIFY2(s.precisionIsolated >= 0.97, "isolated particles");
+}
+
+// A 6-pixel particle pressed into a 10-pixel one fills the contact with its whole width: no
+// neck, only a notch on either side, under a pixel deep on the pixel grid. Most such pairs are
+// cut apart; 85 of the 98 particles are recorded today (72 before the grid was allowed for).
+void tst_Particles::smallPressedIntoLarge()
+{
+    std::vector<Drawn> drawn;
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 7; ++j) {
+            const double angle = (i * 7 + j) * 0.41;
+            const QPointF centre(30 + i * 50, 30 + j * 50);
+            drawn.push_back({centre, 10, 10});
+            drawn.push_back({centre + 6.5 * QPointF(std::cos(angle), std::sin(angle)), 6, 6});
+        }
+    const FindResult result = ParticleFinder(drawnPicture(400, drawn)).find({});
+    QVERIFY2(result.recordedCount() >= 85, qPrintable(QString::number(result.recordedCount())));
 }
 
 void tst_Particles::flatPicture()
