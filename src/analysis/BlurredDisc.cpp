@@ -1,5 +1,7 @@
 #include "analysis/BlurredDisc.h"
 
+#include "analysis/FalsePosition.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -66,35 +68,16 @@ double blurredDiscLevel(double radius, double sigma, double distance)
 namespace {
 
 // Where `f`, which changes sign once between `low` and `high`, crosses zero, to within
-// `tolerance`; the nearer end where it does not change sign there. False position in its
-// Illinois form: a handful of rounds where halving takes dozens, and these are nested.
+// `tolerance`; the nearer end where it does not change sign there. These are nested: false
+// position takes a handful of rounds where halving took dozens.
 template <typename Function>
 double crossingBetween(const Function& f, double low, double high, double tolerance)
 {
-    double atLow = f(low), atHigh = f(high);
+    const double atLow = f(low), atHigh = f(high);
     if ((atLow > 0) == (atHigh > 0))
         return std::abs(atLow) < std::abs(atHigh) ? low : high;
-    int side = 0;
-    for (int round = 0; round < 100 && high - low > tolerance; ++round) {
-        const double next = (low * atHigh - high * atLow) / (atHigh - atLow);
-        const double atNext = f(next);
-        if (atNext == 0)
-            return next;
-        if ((atNext > 0) == (atLow > 0)) {
-            low = next;
-            atLow = atNext;
-            if (side == -1)
-                atHigh /= 2;
-            side = -1;
-        } else {
-            high = next;
-            atHigh = atNext;
-            if (side == 1)
-                atLow /= 2;
-            side = 1;
-        }
-    }
-    return (low * atHigh - high * atLow) / (atHigh - atLow);
+    return falsePosition(f, low, high, atLow, atHigh, 100,
+                         [&](double a, double b) { return b - a <= tolerance; });
 }
 
 constexpr double kTolerance = 1e-9; // pixels

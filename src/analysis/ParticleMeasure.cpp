@@ -1,7 +1,9 @@
 #include "analysis/ParticleMeasure.h"
 
 #include "analysis/BlurredDisc.h"
+#include "analysis/FalsePosition.h"
 #include "analysis/Median.h"
+#include "analysis/PixelMoments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,10 +180,7 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
     cv::Mat mine(labels.size(), CV_8UC1), notMine(labels.size(), CV_8UC1),
         notOthers(labels.size(), CV_8UC1);
     bool crowded = false;
-    int mineCount = 0;
-    cv::Point boxLow(labels.cols, labels.rows), boxHigh(-1, -1); // the particle's own box
-    // Its moments, for its axis: sums of whole pixel positions, exact in double.
-    double sumX = 0, sumY = 0, sumXX = 0, sumYY = 0, sumXY = 0;
+    PixelMoments minePixels; // its count, box and moments, for its axis
     for (int y = 0; y < labels.rows; ++y) {
         const int* l = labels.ptr<int>(y);
         uchar* m = mine.ptr<uchar>(y);
@@ -193,24 +192,16 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             nm[x] = isMine ? 0 : 255;
             no[x] = isOther ? 0 : 255;
             crowded = crowded || isOther;
-            if (isMine) {
-                ++mineCount;
-                boxLow = {std::min(boxLow.x, x), std::min(boxLow.y, y)};
-                boxHigh = {std::max(boxHigh.x, x), std::max(boxHigh.y, y)};
-                sumX += x;
-                sumY += y;
-                sumXX += double(x) * x;
-                sumYY += double(y) * y;
-                sumXY += double(x) * y;
-            }
+            if (isMine)
+                minePixels.add(x, y);
         }
     }
     // The distances inside the particle and its outline need only its box and the background
     // pixels about it.
-    const cv::Rect own = mineCount > 0
-                             ? cv::Rect(boxLow - cv::Point(1, 1), boxHigh + cv::Point(2, 2)) &
-                                   cv::Rect(0, 0, labels.cols, labels.rows)
-                             : cv::Rect(0, 0, labels.cols, labels.rows);
+    const cv::Rect own = minePixels.count > 0 ? cv::Rect(minePixels.low - cv::Point(1, 1),
+                                                         minePixels.high + cv::Point(2, 2)) &
+                                                    cv::Rect(0, 0, labels.cols, labels.rows)
+                                              : cv::Rect(0, 0, labels.cols, labels.rows);
     cv::Mat toMine, toOthers, depth(labels.size(), CV_32F, cv::Scalar(0));
     cv::distanceTransform(notMine, toMine, cv::DIST_L2, cv::DIST_MASK_3);
     cv::Mat depthOfOwn = depth(own);
@@ -277,8 +268,8 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
         level = background + typical;
     const double outlineOff = outlineOffset(background, level, model);
     if (ringRead)
-        background = withoutEdgeTail(ringLevel, level, ringReach / double(ring.size()), mineCount,
-                                     outlineOff, model);
+        background = withoutEdgeTail(ringLevel, level, ringReach / double(ring.size()),
+                                     minePixels.count, outlineOff, model);
     const float measuredContrast = std::max(level - background, 1e-3f);
     double noiseShare = 0;
     if (ringRead) {
@@ -323,30 +314,13 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
             const double reached = blurredDiscLevel(radius, model.blur, spread);
             return weigh(measuredContrast / float(std::clamp(reached, 0.3, 1.0)));
         };
-        // The Illinois form of false position: a few rounds find it to a thousandth.
+        // A few rounds of false position find it to a thousandth.
         const auto excess = [&](double radius) { return radiusOf(mendedAt(radius)) - radius; };
-        double high = radiusOf(shares), low = 0.5 * high;
-        double atHigh = excess(high), atLow = excess(low);
+        const double high = radiusOf(shares), low = 0.5 * high;
+        const double atHigh = excess(high), atLow = excess(low);
         if (atLow > 0 && atHigh < 0) {
-            int side = 0;
-            for (int round = 0; round < 8 && high - low > 0.001 * high; ++round) {
-                const double next = (low * atHigh - high * atLow) / (atHigh - atLow);
-                const double atNext = excess(next);
-                if (atNext > 0) {
-                    low = next;
-                    atLow = atNext;
-                    if (side == -1)
-                        atHigh /= 2;
-                    side = -1;
-                } else {
-                    high = next;
-                    atHigh = atNext;
-                    if (side == 1)
-                        atLow /= 2;
-                    side = 1;
-                }
-            }
-            shares = mendedAt((low * atHigh - high * atLow) / (atHigh - atLow));
+            shares = mendedAt(falsePosition(excess, low, high, atLow, atHigh, 8,
+                                            [](double a, double b) { return b - a <= 0.001 * b; }));
         } else {
             shares = mendedAt(high);
         }
@@ -356,12 +330,12 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
                                          outlineOff, model);
 
     FoundParticle particle;
-    const double pixels = std::max(mineCount, 1);
-    const QPointF ofPixels(sumX / pixels, sumY / pixels);
+    const double pixels = std::max(minePixels.count, 1);
+    const QPointF ofPixels(minePixels.sumX / pixels, minePixels.sumY / pixels);
     // The centroid of the weighed pixels, where it is sound: it places the particle to a
     // fraction of a pixel where the traced pixels alone cannot.
     const QPointF weighed(shares.sumX / shares.area, shares.sumY / shares.area);
-    const bool sound = area > 0.5 * mineCount && QLineF(ofPixels, weighed).length() < 1.5;
+    const bool sound = area > 0.5 * minePixels.count && QLineF(ofPixels, weighed).length() < 1.5;
     particle.centroid = QPointF(origin.x + 0.5, origin.y + 0.5) + (sound ? weighed : ofPixels);
     particle.areaPx = std::max(area, 0.0);
     std::vector<std::vector<cv::Point>> contours;
@@ -390,8 +364,9 @@ MeasuredParticle measureParticle(const cv::Mat& labels, int label, const cv::Mat
     const double perimeter = 2 * std::sqrt(std::numbers::pi * std::max(area, 1.0));
     const double edgeWidth = deepest >= 3 ? shares.halfway / perimeter : 0;
     // Central moments as the library forms them.
-    const double mu20 = sumXX - sumX * ofPixels.x(), mu02 = sumYY - sumY * ofPixels.y(),
-                 mu11 = sumXY - sumX * ofPixels.y();
+    const double mu20 = minePixels.sumXX - minePixels.sumX * ofPixels.x(),
+                 mu02 = minePixels.sumYY - minePixels.sumY * ofPixels.y(),
+                 mu11 = minePixels.sumXY - minePixels.sumX * ofPixels.y();
     return {particle, 0.5 * std::atan2(2 * mu11, mu20 - mu02), edgeWidth, deepest, noiseShare};
 }
 

@@ -5,6 +5,7 @@
 #include "analysis/Median.h"
 #include "analysis/ParticleMeasure.h"
 #include "analysis/ParticleSplit.h"
+#include "analysis/PixelMoments.h"
 #include "analysis/PreparedPicture.h"
 
 #include <algorithm>
@@ -234,38 +235,6 @@ int partsOf(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, Nois
     return n < 2 ? 0 : n;
 }
 
-// One part of a split blob: its box, area and second moments, summed pixel by pixel.
-struct PartShape {
-    explicit PartShape(cv::Size within) : low(within.width, within.height) {}
-    int area = 0;
-    cv::Point low, high;
-    double sumX = 0, sumY = 0, sumXX = 0, sumYY = 0, sumXY = 0;
-    void add(int x, int y)
-    {
-        ++area;
-        low = {std::min(low.x, x), std::min(low.y, y)};
-        high = {std::max(high.x, x), std::max(high.y, y)};
-        sumX += x;
-        sumY += y;
-        sumXX += double(x) * x;
-        sumYY += double(y) * y;
-        sumXY += double(x) * y;
-    }
-    cv::Rect box() const { return {low, high + cv::Point(1, 1)}; }
-    // Its width: the diameter of the circle of its area, or, where less, the minor axis of the
-    // ellipse of its moments.
-    double width() const
-    {
-        const double n = std::max(area, 1);
-        const double xx = sumXX / n - (sumX / n) * (sumX / n),
-                     yy = sumYY / n - (sumY / n) * (sumY / n),
-                     xy = sumXY / n - (sumX / n) * (sumY / n);
-        const double smallest = (xx + yy) / 2 - std::sqrt((xx - yy) * (xx - yy) / 4 + xy * xy);
-        return std::min(2 * std::sqrt(area / std::numbers::pi),
-                        4 * std::sqrt(std::max(smallest, 0.0)));
-    }
-};
-
 // For each part of a split blob (by its number in `parts`), how many of its pixels touch a
 // part that runs into the edge.
 std::vector<int> contactWithEdgeParts(const cv::Mat& parts, const std::vector<bool>& atTheEdge)
@@ -317,7 +286,7 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
         const cv::Mat& parts = allParts[i];
         cv::Mat blobLabels = labels(blob.box);
         // Each part's box, area and moments in one pass, then its label in another.
-        std::vector<PartShape> shapes(size_t(n) + 1, PartShape(parts.size()));
+        std::vector<PixelMoments> shapes(size_t(n) + 1);
         for (int y = 0; y < parts.rows; ++y) {
             const int* row = parts.ptr<int>(y);
             for (int x = 0; x < parts.cols; ++x)
@@ -330,8 +299,8 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
         std::vector<bool> partAtEdge(size_t(n) + 1, false);
         int largestAtEdge = 0;
         for (int part = 1; part <= n; ++part) {
-            const PartShape& shape = shapes[size_t(part)];
-            if (shape.area == 0)
+            const PixelMoments& shape = shapes[size_t(part)];
+            if (shape.count == 0)
                 continue;
             const int label = labelOf[size_t(part)] = nextLabel++;
             const cv::Rect box = shape.box();
@@ -340,7 +309,7 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
             numbers.push_back(part);
             if (atEdge(whole, labels.size())) {
                 partAtEdge[size_t(part)] = true;
-                largestAtEdge = std::max(largestAtEdge, shape.area);
+                largestAtEdge = std::max(largestAtEdge, shape.count);
             }
         }
         for (int y = 0; y < parts.rows; ++y) {
@@ -357,8 +326,8 @@ std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
         // meets the rest across the particle's width, which is narrow against its area.
         const std::vector<int> alongEdge = contactWithEdgeParts(parts, partAtEdge);
         for (size_t j = 0; j < split.size(); ++j) {
-            const PartShape& shape = shapes[size_t(numbers[j])];
-            if (shape.area < kFragmentShare * largestAtEdge ||
+            const PixelMoments& shape = shapes[size_t(numbers[j])];
+            if (shape.count < kFragmentShare * largestAtEdge ||
                 alongEdge[size_t(numbers[j])] > kLongestNeck * shape.width())
                 split[j].placeBox = blob.box;
             out.push_back(split[j]);
