@@ -260,6 +260,39 @@ std::vector<int> contactWithEdgeParts(const cv::Mat& parts, const std::vector<bo
     return contact;
 }
 
+// Where a blob near the edge of where we look runs on in signal too faint for the threshold
+// (`faint` and above, through no other particle): the box of that, or the blob's own box when it
+// lies clear of the edge. A particle cut by the edge whose inside a strong texture dips below
+// the threshold can leave a piece standing clear of the edge, joined to it only by such signal.
+cv::Rect faintExtent(const Blob& blob, const cv::Mat& labels, const cv::Mat& signal, float faint)
+{
+    const cv::Rect area(0, 0, labels.cols, labels.rows);
+    if (!atEdge(blob.box, area.size(), kNearEdge))
+        return blob.box;
+    const cv::Rect window =
+        cv::Rect(blob.box.x - kNearEdge, blob.box.y - kNearEdge, blob.box.width + 2 * kNearEdge,
+                 blob.box.height + 2 * kNearEdge) &
+        area;
+    const cv::Mat blobLabels = labels(window);
+    const cv::Mat own = blobLabels == blob.label;
+    const cv::Mat open = (signal(window) > faint) & ((blobLabels == 0) | own);
+    cv::Mat parts, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(open, parts, stats, centroids, 8, CV_32S);
+    std::vector<bool> joined(size_t(count), false);
+    for (int y = 0; y < own.rows; ++y)
+        for (int x = 0; x < own.cols; ++x)
+            if (own.at<uchar>(y, x))
+                joined[size_t(parts.at<int>(y, x))] = true;
+    cv::Rect extent = blob.box;
+    for (int k = 1; k < count; ++k)
+        if (joined[size_t(k)])
+            extent |=
+                cv::Rect(window.x + stats.at<int>(k, cv::CC_STAT_LEFT),
+                         window.y + stats.at<int>(k, cv::CC_STAT_TOP),
+                         stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+    return extent;
+}
+
 // Splits the blobs that are not simply round along their necks; every part gets a label of
 // its own in `labels`. Returns the blobs after splitting. Each blob's parts are found on its
 // own box, side by side; the labels are given out in the blobs' order, so that the result
@@ -588,12 +621,18 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             (levels.thresholdSignal(result.threshold) - levels.background) /
                 std::max(levels.particle - levels.background, 1e-3f),
             [&](size_t k, const EdgeModel& edges) { return measureWith(blobs[clear[k]], edges); });
+        // Signal seven tenths of the way from the background to the threshold: too faint to be
+        // traced, strong enough to tell where a particle runs on, and beyond what a blurred
+        // edge's tail shows a pixel or two out.
+        constexpr float kFaint = 0.7f;
+        const float faint = levels.background +
+                            kFaint * (levels.thresholdSignal(result.threshold) - levels.background);
         auto measureOne = [&](const Blob& blob) {
             MeasuredParticle m = measureWith(blob, model);
             FoundParticle& p = m.particle;
             p.axisAngle = m.axisAngle;
             sizeBy(p, settings.measure);
-            const cv::Rect& traced = blob.placeBox;
+            const cv::Rect traced = blob.placeBox | faintExtent(blob, labels, signal, faint);
             // The blur wears a particle's tip back from the threshold: a long particle whose
             // tip reaches past the edge can leave its traced pixels a pixel or two short of it.
             const double tip = std::max(1.0, double(model.blur));

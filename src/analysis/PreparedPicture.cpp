@@ -178,9 +178,14 @@ SignalLevels levelsOf(const SignalHistogram& h, double& tailShare)
     }
     const float contrast = std::max(levels.particle - levels.background, 1e-3f);
     levels.top = levels.background + 2 * contrast;
+    // Clear of the noise, where it is strong. The noise read here holds the background's texture
+    // too, which smoothing leaves: in a texture a fifth of the contrast, a threshold 3.5 of its
+    // widths clear climbs past 0.6 of a particle's contrast, and the texture's dips open bays
+    // into larger particles that split them.
+    constexpr float kNoiseWidths = 3;
     const float threshold =
         levels.background +
-        std::max(0.45f * contrast, std::min(3.5f * levels.noise, 0.8f * contrast));
+        std::max(0.45f * contrast, std::min(kNoiseWidths * levels.noise, 0.8f * contrast));
     levels.automatic = std::clamp(
         int(std::lround((threshold - levels.background) / (levels.top - levels.background) * 255)),
         1, 254);

@@ -262,13 +262,20 @@ void tst_Particles::beyondTheTruthSet_data()
     QTest::newRow("12 px, wide spread of sizes") << spread << 0.04 << 0.92 << 0.97;
     // A background texture a fifth of the particles' contrast raises bumps on every outline; a
     // particle is not split at the dips between them, nor a cut one into pieces clear of the
-    // edge. (Other draws of this texture still split a particle in ten: the count can come out
-    // 9 % high.)
+    // edge. Nor does the texture, taken for noise, push the threshold so high that its dips
+    // open bays into the particles (then the count was 2 % high, touching precision 0.957).
+    // (Other draws of this texture still split a particle now and then: up to 4 % high.)
     Fixtures::MicrographRecipe texture;
     texture.meanSize = 30;
     texture.texture = 0.2;
     texture.seed = 5;
-    QTest::newRow("30 px, strong texture") << texture << 0.03 << 0.9 << 0.9;
+    QTest::newRow("30 px, strong texture") << texture << 0.01 << 0.9 << 0.97;
+    // Another draw: the texture's dips break a particle cut by the edge, and a piece of it
+    // stands two pixels clear of the edge, joined to the rest by signal too faint for the
+    // threshold. It is left out with the particle.
+    texture.seed = 33;
+    QTest::newRow("30 px, strong texture, a cut particle in pieces")
+        << texture << 0.03 << 0.95 << 0.95;
     // Rods three and a half times as long as wide. The blur wears a rod's tip back, so that a
     // tip reaching just past the edge leaves its traced pixels short of it; a rod split where
     // it runs into the edge leaves an inner end as large as a particle. Neither is recorded.
