@@ -279,7 +279,7 @@ void tst_Particles::beyondTheTruthSet_data()
     // Rods three and a half times as long as wide. The blur wears a rod's tip back, so that a
     // tip reaching just past the edge leaves its traced pixels short of it; a rod split where
     // it runs into the edge leaves an inner end as large as a particle. Neither is recorded.
-    // (Rods lying side by side are often taken for one: the count is 4 to 10 % short.)
+    // (Rods lying side by side are often taken for one: the count is 3 to 10 % short.)
     Fixtures::MicrographRecipe rods;
     rods.meanSize = 30;
     rods.elongation = 2.5;
