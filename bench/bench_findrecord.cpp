@@ -1,6 +1,6 @@
 // Find particles as a user runs it on a picture of 3,000 particles: the time from OK to the
-// markers and rows painted, and how soon the preview follows a control on a 2048 x 2048
-// micrograph.
+// markers and rows painted, and how soon the preview follows a control on each 2048 x 2048
+// micrograph of the truth set.
 //   QT_QPA_PLATFORM=offscreen build/release/bench/pellisk_bench_findrecord
 
 #include "analysis/Particles.h"
@@ -9,6 +9,7 @@
 #include "fixtures/SyntheticMicrographs.h"
 #include "platform/ListView.h"
 #include "surface/PictureSurface.h"
+#include "ui/FindPreview.h"
 #include "ui/frmCounting.h"
 #include "ui/frmFind.h"
 #include "ui/frmMain.h"
@@ -177,11 +178,9 @@ void recordingThousands(const QString& dir)
                 recordOnly, ms(clock));
 }
 
-void previewFollows(const QString& dir)
+// How soon the preview follows a slider step on one micrograph, through the dialog.
+void previewFollows(const QString& dir, const Fixtures::MicrographRecipe& recipe)
 {
-    Fixtures::MicrographRecipe recipe;
-    recipe.side = 2048;
-    recipe.meanSize = 30;
     const Fixtures::Micrograph micrograph = Fixtures::makeMicrograph(recipe);
     const QString file = dir + "/micrograph.png";
     micrograph.image.save(file);
@@ -196,6 +195,7 @@ void previewFollows(const QString& dir)
             clock.start();
             dialog->sldThreshold->setValue(dialog->sldThreshold->value() + (i % 2 ? -3 : 3));
             waitUpToDate(dialog);
+            dialog->picPreview->repaint();
             updates.push_back(ms(clock));
             found = std::max(found, dialog->linesToRecord().size());
         }
@@ -215,12 +215,16 @@ void previewFollows(const QString& dir)
             fail("the analysis found nothing");
         finds.push_back(ms(clock));
     }
-    std::printf("2048 x 2048 micrograph, %zu particles to record: the preview follows a slider "
-                "step in %.0f ms (median of %zu; %d ms of it waiting for the control to "
-                "settle)\n",
-                found, median(updates), updates.size(), frmFind::kDebounceMs);
-    std::printf("  of which the analysis' find alone: %.0f ms (median of %zu)\n", median(finds),
-                finds.size());
+    std::printf("%-44s %5zu particles: preview %4.0f ms (analysis alone %4.0f ms)\n",
+                qPrintable(recipe.name), found, median(updates), median(finds));
+}
+
+void previewFollowsOnTheSet(const QString& dir)
+{
+    std::printf("2048 x 2048 micrographs, from a slider step to the preview painted (median of "
+                "7):\n");
+    for (const Fixtures::MicrographRecipe& recipe : Fixtures::micrographSet(2048))
+        previewFollows(dir, recipe);
 }
 
 } // namespace
@@ -232,6 +236,6 @@ int main(int argc, char** argv)
     recordingThousands(dir.path());
     if (argc > 1 && QByteArray(argv[1]) == "--recording-only")
         return 0;
-    previewFollows(dir.path());
+    previewFollowsOnTheSet(dir.path());
     return 0;
 }

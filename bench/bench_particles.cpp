@@ -1,6 +1,9 @@
 // Finds the particles of the synthetic micrographs and prints their scores against the truth,
 // and the time finding takes:
-//   build/release/bench/pellisk_bench_particles [side...]   (2048 and 4096 by default)
+//   build/release/bench/pellisk_bench_particles [--only TEXT] [side...]   (2048 and 4096 by
+//   default; --only keeps the pictures whose name holds TEXT)
+// Beside the first find it times three later ones at other thresholds, as the dialog's preview
+// runs them when a slider moves.
 // Each picture goes through its file format and the program's loader, as a user's would.
 // With --write DIR it only writes the pictures and their truth (for the comparison with
 // another program, tools/imagej-compare.sh).
@@ -89,15 +92,33 @@ void writeOverlay(const QImage& picture, const Fixtures::Micrograph& m,
         .save(QStringLiteral("/tmp/particles_debug_%1.png").arg(index));
 }
 
+// The median wall time of three finds at thresholds beside the automatic one, which reuse the
+// first find's buffers as the preview's do.
+double laterFindMs(const analysis::ParticleFinder& finder, const analysis::FindResult& first)
+{
+    std::vector<double> wall;
+    for (int step : {-2, 2, 0}) {
+        analysis::FindSettings settings;
+        settings.threshold = first.threshold + step;
+        QElapsedTimer timer;
+        timer.start();
+        const analysis::FindResult result = finder.find(settings);
+        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (result.recordedCount() < first.recordedCount() / 2)
+            fail("a later find lost most particles");
+    }
+    return BenchTiming::Timing::median(wall);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString writeDir;
-    if (args.size() >= 2 && args[0] == QLatin1String("--write")) {
-        writeDir = args[1];
+    QString writeDir, only;
+    while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
+        (args[0] == QLatin1String("--write") ? writeDir : only) = args[1];
         args = args.mid(2);
     }
     QList<int> sides;
@@ -109,11 +130,13 @@ int main(int argc, char** argv)
     QTemporaryDir temporary;
     const QString dir = writeDir.isEmpty() ? temporary.path() : writeDir;
     QDir().mkpath(dir);
-    std::printf("%-48s %s  prepare+find ms: wall, processor\n", "picture",
+    std::printf("%-48s %s  prepare+find ms: wall, processor; later find: wall\n", "picture",
                 qPrintable(Fixtures::ParticleScore::header()));
     int index = 0;
     for (int side : sides) {
         for (const Fixtures::MicrographRecipe& recipe : Fixtures::micrographSet(side)) {
+            if (!recipe.name.contains(only))
+                continue;
             const Fixtures::Micrograph m = Fixtures::makeMicrograph(recipe);
             const QString path = writePicture(dir, index++, m);
             if (path.isEmpty())
@@ -145,10 +168,11 @@ int main(int argc, char** argv)
             // The work happened: particles were found, about as many as there are.
             if (result.recordedCount() < score.trueCount / 2)
                 fail("far too few particles found");
-            std::printf("%-48s %s  %5lld+%-5lld %5.0f+%.0f\n",
+            const double later = laterFindMs(finder, result);
+            std::printf("%-48s %s  %5lld+%-5lld %5.0f+%-5.0f %5.0f\n",
                         qPrintable(QStringLiteral("%1 (%2)").arg(recipe.name).arg(side)),
                         qPrintable(score.line()), prepared, total - prepared, cpu1 - cpu0,
-                        cpu2 - cpu1);
+                        cpu2 - cpu1, later);
             std::fflush(stdout);
         }
     }

@@ -293,20 +293,40 @@ cv::Rect faintExtent(const Blob& blob, const cv::Mat& labels, const cv::Mat& sig
     return extent;
 }
 
+// Runs `work` on 0..count-1 side by side, in batches, so that `goOn` is asked on this thread
+// between them, with the share done; false when it said no.
+bool inBatches(int count, const std::function<bool(double done)>& goOn,
+               const std::function<void(int)>& work)
+{
+    constexpr int kBatch = 512;
+    for (int first = 0; first < count; first += kBatch) {
+        if (!goOn(double(first) / count))
+            return false;
+        const int last = std::min(first + kBatch, count);
+        cv::parallel_for_(cv::Range(first, last), [&](const cv::Range& range) {
+            for (int i = range.start; i < range.end; ++i)
+                work(i);
+        });
+    }
+    return true;
+}
+
 // Splits the blobs that are not simply round along their necks; every part gets a label of
-// its own in `labels`. Returns the blobs after splitting. Each blob's parts are found on its
-// own box, side by side; the labels are given out in the blobs' order, so that the result
-// does not depend on which part came first.
-std::vector<Blob> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
-                                const cv::Mat& signal, NoiseReach reach, int& nextLabel)
+// its own in `labels`. Returns the blobs after splitting, or nothing when `goOn` said no. Each
+// blob's parts are found on its own box, side by side; the labels are given out in the blobs'
+// order, so that the result does not depend on which part came first.
+std::optional<std::vector<Blob>> splitTouching(const std::vector<Blob>& blobs, cv::Mat& labels,
+                                               const cv::Mat& signal, NoiseReach reach,
+                                               int& nextLabel,
+                                               const std::function<bool(double)>& goOn)
 {
     std::vector<cv::Mat> allParts(blobs.size());
     std::vector<int> counts(blobs.size(), 0);
-    cv::parallel_for_(cv::Range(0, int(blobs.size())), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i)
+    if (!inBatches(int(blobs.size()), goOn, [&](int i) {
             counts[size_t(i)] =
                 partsOf(blobs[size_t(i)], labels, signal, reach, allParts[size_t(i)]);
-    });
+        }))
+        return std::nullopt;
     std::vector<Blob> out;
     out.reserve(blobs.size());
     for (size_t i = 0; i < blobs.size(); ++i) {
@@ -581,11 +601,15 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
         if (!keepGoing(progress, 0.3))
             return withProblem(result, FindProblem::Cancelled);
         int nextLabel = count;
-        if (settings.splitTouching)
-            blobs = splitTouching(
+        if (settings.splitTouching) {
+            std::optional<std::vector<Blob>> split = splitTouching(
                 blobs, labels, signal,
                 {levels.background, levels.thresholdSignal(result.threshold), levels.noise},
-                nextLabel);
+                nextLabel, [&](double done) { return keepGoing(progress, 0.3 + 0.2 * done); });
+            if (!split)
+                return withProblem(result, FindProblem::Cancelled);
+            blobs = std::move(*split);
+        }
         if (!keepGoing(progress, 0.5))
             return withProblem(result, FindProblem::Cancelled);
 
@@ -650,16 +674,11 @@ FindResult ParticleFinder::find(const FindSettings& settings, const Progress& pr
             return std::move(p);
         };
         std::vector<FoundParticle> measured(blobs.size());
-        constexpr int kBatch = 512;
-        for (int first = 0; first < int(blobs.size()); first += kBatch) {
-            if (!keepGoing(progress, 0.5 + 0.5 * first / blobs.size()))
-                return withProblem(result, FindProblem::Cancelled);
-            const int last = std::min(first + kBatch, int(blobs.size()));
-            cv::parallel_for_(cv::Range(first, last), [&](const cv::Range& range) {
-                for (int i = range.start; i < range.end; ++i)
-                    measured[size_t(i)] = measureOne(blobs[size_t(i)]);
-            });
-        }
+        if (!inBatches(
+                int(blobs.size()),
+                [&](double done) { return keepGoing(progress, 0.5 + 0.5 * done); },
+                [&](int i) { measured[size_t(i)] = measureOne(blobs[size_t(i)]); }))
+            return withProblem(result, FindProblem::Cancelled);
         result.particles = inReadingOrder(std::move(measured));
         if (result.recordedCount() == 0 && result.particles.empty())
             return withProblem(result, FindProblem::NoParticles);

@@ -19,6 +19,7 @@ void FindPreview::setPicture(const QImage& picture, QSize fullSize)
 {
     m_picture = picture;
     m_fullSize = fullSize;
+    m_drawing = {};
     update();
 }
 
@@ -26,6 +27,7 @@ void FindPreview::showResult(const analysis::FindResult& result, const FindPlan:
 {
     m_result = result;
     m_plan = plan;
+    m_drawing = {};
     update();
 }
 
@@ -86,13 +88,19 @@ QPointF FindPreview::toPicture(QPointF w) const
             (w.y() - r.top()) * m_fullSize.height() / r.height()};
 }
 
-void FindPreview::paintEvent(QPaintEvent*)
+const QImage& FindPreview::drawing()
 {
-    QPainter p(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    if (!m_drawing.isNull() && m_drawing.size() == device)
+        return m_drawing;
+    m_drawing = QImage(device, QImage::Format_RGB32);
+    m_drawing.setDevicePixelRatio(ratio);
+    QPainter p(&m_drawing);
     p.fillRect(rect(), palette().color(QPalette::Dark));
     const QRectF shown = shownRect();
     if (m_picture.isNull() || shown.isEmpty())
-        return;
+        return m_drawing;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(shown, m_picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -106,14 +114,31 @@ void FindPreview::paintEvent(QPaintEvent*)
         p.drawRect(toShown.mapRect(QRectF(m_result.dataBar)));
     }
     p.setBrush(Qt::NoBrush);
+    // A cosmetic pen of one device pixel takes the painter's fast way for lines, antialiased
+    // too; a wider pen is stroked as a shape, many times slower.
+    QPen pen(Qt::green, 1);
+    pen.setCosmetic(true);
     for (std::size_t i = 0; i < m_result.particles.size() && i < m_plan.fates.size(); ++i) {
         const analysis::FoundParticle& particle = m_result.particles[i];
         if (particle.leftOut == LeftOut::OutsideRegion)
             continue; // not looked at: nothing to say about it
-        p.setPen(QPen(colorFor(m_plan.fates[i], particle.leftOut), 1.2));
+        pen.setColor(colorFor(m_plan.fates[i], particle.leftOut));
+        p.setPen(pen);
         p.drawPolygon(toShown.map(particle.outline));
     }
-    if (m_drawingRegion && !m_region.isEmpty()) {
+    return m_drawing;
+}
+
+void FindPreview::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), drawing());
+    if (m_drawingRegion && !m_region.isEmpty() && !m_fullSize.isEmpty()) {
+        const QRectF shown = shownRect();
+        const QTransform toShown =
+            QTransform::fromTranslate(shown.left(), shown.top())
+                .scale(shown.width() / m_fullSize.width(), shown.height() / m_fullSize.height());
+        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Qt::white, 1.5, Qt::DashLine));
         p.drawRect(toShown.mapRect(QRectF(m_region)));
     }

@@ -42,12 +42,16 @@ class FindPreview : public QWidget {
 
   private:
     QRectF shownRect() const; // where the picture stands in the widget
+    // The picture with the data bar and the outlines, drawn once for each result and size:
+    // thousands of outlines take longer to draw than a region drag may wait between moves.
+    const QImage& drawing();
     QRect regionFrom(QPointF a, QPointF b) const;
 
     QImage m_picture;
     QSize m_fullSize;
     analysis::FindResult m_result;
     FindPlan::Plan m_plan;
+    QImage m_drawing; // null: to be drawn anew
     bool m_drawingRegion = false;
     QRect m_region;
     std::optional<QPointF> m_dragFrom; // picture pixels

@@ -103,6 +103,7 @@ void FindWork::onPrepared()
 void FindWork::find(const analysis::FindSettings& settings)
 {
     m_waiting = settings;
+    ++m_shared->latestRequest;
     startWaiting();
 }
 
@@ -115,12 +116,15 @@ void FindWork::startWaiting()
     m_running = true;
     const std::shared_ptr<Shared> shared = m_shared;
     const std::shared_ptr<analysis::ParticleFinder> finder = m_finder;
-    m_finding.setFuture(runInPool<Found>([shared, finder, settings]() -> Found {
-        const analysis::Progress progress = [shared](double) { return !shared->cancel.load(); };
+    const int request = shared->latestRequest.load();
+    m_finding.setFuture(runInPool<Found>([shared, finder, settings, request]() -> Found {
+        const analysis::Progress progress = [shared, request](double) {
+            return !shared->cancel.load() && shared->latestRequest.load() == request;
+        };
         Found out;
         try {
             out.result = finder->find(settings, progress);
-            if (shared->cancel || out.result.cancelled)
+            if (!progress(1) || out.result.cancelled)
                 out.problem = analysis::FindProblem::Cancelled;
             else if (out.result.problemKind == analysis::FindProblem::TooLarge)
                 out.problem = analysis::FindProblem::TooLarge;

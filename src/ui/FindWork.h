@@ -15,9 +15,9 @@ class ParticleFinder;
 }
 
 // Finding particles off the interface thread: the picture is prepared once, then each request
-// is found in turn, the latest request replacing any that has not started. Progress is read
-// from the worker every few tens of milliseconds, and every result comes back whole on the
-// interface thread.
+// is found in turn, the latest request replacing any that has not started and stopping the one
+// that runs, whose answer nobody wants any more. Progress is read from the worker every few tens
+// of milliseconds, and every result comes back whole on the interface thread.
 class FindWork : public QObject {
     Q_OBJECT
   public:
@@ -32,7 +32,8 @@ class FindWork : public QObject {
     static constexpr int kPreviewSide = 1200;
     const QImage& preview() const { return m_preview; }
 
-    // Finds with `settings` once the worker is free; a newer request replaces a waiting one.
+    // Finds with `settings` once the worker is free; a newer request replaces a waiting one and
+    // stops a running one.
     void find(const analysis::FindSettings& settings);
     bool busy() const { return m_running || m_waiting.has_value(); }
 
@@ -46,6 +47,7 @@ class FindWork : public QObject {
   private:
     struct Shared {
         std::atomic<bool> cancel{false};
+        std::atomic<int> latestRequest{0}; // a find for an older one stops
         std::atomic<int> permille{0};
     };
     struct Prepared {

@@ -58,9 +58,6 @@ frmFind::frmFind(QWidget* parent, const QImage& picture, const FindPlan::PixelSc
     setTexts();
     setWorking(true);
 
-    m_debounce.setSingleShot(true);
-    m_debounce.setInterval(kDebounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, &frmFind::findNow);
     connect(&m_work, &FindWork::progress, prgFind, &QProgressBar::setValue);
     connect(&m_work, &FindWork::preparedOk, this, &frmFind::onPrepared);
     connect(&m_work, &FindWork::failed, this, &frmFind::onFailed);
@@ -334,17 +331,17 @@ void frmFind::controlsChanged()
         showResult();
         return;
     }
-    m_debounce.start();
+    // At once: a find still running for an earlier position of the controls stops.
+    findNow();
 }
 
 void frmFind::findNow()
 {
-    m_debounce.stop();
     m_asked = settings();
     m_work.find(m_asked);
 }
 
-bool frmFind::upToDate() const { return m_haveResult && !m_debounce.isActive() && !m_work.busy(); }
+bool frmFind::upToDate() const { return m_haveResult && !m_work.busy(); }
 
 // A result comes only for the latest request: it was found with what was last asked.
 void frmFind::onFound(const analysis::FindResult& result)
@@ -408,8 +405,6 @@ void frmFind::confirm()
     if (!upToDate()) {
         // The preview is being brought up to the controls: record what they say, once shown.
         m_acceptWhenReady = true;
-        if (m_debounce.isActive())
-            findNow();
         return;
     }
     if (m_plan.toRecord.empty()) {

@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QLineF>
-#include <QTimer>
 #include <vector>
 
 class QCheckBox;
@@ -21,7 +20,7 @@ class QSlider;
 class FindPreview;
 
 // Find particles: prepares the picture off the interface thread, then shows what its controls
-// would record, found afresh a moment after each change. OK hands the lines to record back to
+// would record, found afresh at each change. OK hands the lines to record back to
 // the frame; nothing here touches the record.
 class frmFind : public QDialog {
     Q_OBJECT
@@ -39,7 +38,6 @@ class frmFind : public QDialog {
     // Whether the preview shows what the controls say (no find waiting or running).
     bool upToDate() const;
 
-    static constexpr int kDebounceMs = 30;
     // What a problem of the analysis means to the user, in the current language.
     static QString problemText(analysis::FindProblem problem);
 
@@ -81,7 +79,6 @@ class frmFind : public QDialog {
     FindPlan::PixelScale m_scale;
     std::vector<QPointF> m_markerMiddles;
     FindWork m_work;
-    QTimer m_debounce;
     analysis::FindResult m_result;
     analysis::FindSettings m_asked;          // what the last find was asked
     analysis::FindSettings m_resultSettings; // what m_result was found with

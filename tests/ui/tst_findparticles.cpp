@@ -104,6 +104,7 @@ class tst_FindParticles : public QObject {
     void polarityIsDetected_data();
     void polarityIsDetected();
     void controlsChangeThePreview();
+    void previewFollowsTheLastOfQuickChanges();
     void cancelLeavesTheRecord();
     void cancelPartWayOnALargePicture();
     void secondRunRecordsNothingTwice();
@@ -405,6 +406,36 @@ void tst_FindParticles::controlsChangeThePreview()
     QVERIFY2(fewerText.contains(QStringLiteral("被图片边缘截断: 1")), qPrintable(fewerText));
     QCOMPARE(dataBarShown, QStringLiteral("hidden"));
     QCOMPARE(records()->count(), 0);
+}
+
+void tst_FindParticles::previewFollowsTheLastOfQuickChanges()
+{
+    open(particlesPicture());
+    calibrate();
+    QString high, back;
+    int automatic = -1, returned = -2;
+    find(
+        [&](frmFind* d) {
+            // Keys come faster than finds: each step starts one at once, and a find still
+            // running for the step before stops, its answer wanted no more.
+            d->sldThreshold->setFocus();
+            automatic = d->sldThreshold->value();
+            int steps = 0;
+            for (; d->sldThreshold->value() < 200; ++steps)
+                QTest::keyClick(d->sldThreshold, Qt::Key_PageUp);
+            QVERIFY(!d->upToDate());
+            QTRY_VERIFY_WITH_TIMEOUT(d->upToDate(), 30000);
+            high = d->lblSummary->text();
+            for (int i = 0; i < steps; ++i)
+                QTest::keyClick(d->sldThreshold, Qt::Key_PageDown);
+            returned = d->sldThreshold->value();
+            QTRY_VERIFY_WITH_TIMEOUT(d->upToDate(), 30000);
+            back = d->lblSummary->text();
+        },
+        "cmdCancel");
+    QCOMPARE(high, frmFind::problemText(analysis::FindProblem::ThresholdNothing));
+    QCOMPARE(returned, automatic);
+    QVERIFY2(back.startsWith(QStringLiteral("将记录 9 个颗粒, 平均粒径 ")), qPrintable(back));
 }
 
 void tst_FindParticles::cancelLeavesTheRecord()
