@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
@@ -118,10 +119,16 @@ void withFindDialog(frmMain* frame, const std::function<void(frmFind*)>& inDialo
     frame->menuFindParticles->trigger();
 }
 
+// Waits as the event loop does, woken by the find's answer: qWaitFor's 10 ms naps would be
+// counted against the preview.
 void waitUpToDate(frmFind* dialog)
 {
-    if (!QTest::qWaitFor([dialog] { return dialog->upToDate(); }, 60000))
-        fail("the preview did not follow");
+    QDeadlineTimer deadline(60000);
+    while (!dialog->upToDate()) {
+        if (deadline.hasExpired())
+            fail("the preview did not follow");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void recordingThousands(const QString& dir)

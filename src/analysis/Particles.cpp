@@ -311,6 +311,56 @@ bool inBatches(int count, const std::function<bool(double done)>& goOn,
     return true;
 }
 
+// One part of a split blob: its number in the blob's parts, its box and the box its place is
+// judged by, in the region.
+struct SplitPart {
+    int number = 0;
+    cv::Rect box, placeBox;
+};
+
+// The parts of a split blob whose `parts` (over the blob's box) number 1..n, in their order,
+// each with where its place is judged.
+std::vector<SplitPart> partsToKeep(const Blob& blob, const cv::Mat& parts, int n,
+                                   const cv::Size& area)
+{
+    // Each part's box, area and moments in one pass.
+    std::vector<PixelMoments> shapes(size_t(n) + 1);
+    for (int y = 0; y < parts.rows; ++y) {
+        const int* row = parts.ptr<int>(y);
+        for (int x = 0; x < parts.cols; ++x)
+            if (const int part = row[x]; part > 0)
+                shapes[size_t(part)].add(x, y);
+    }
+    std::vector<SplitPart> kept;
+    std::vector<bool> partAtEdge(size_t(n) + 1, false);
+    int largestAtEdge = 0;
+    for (int part = 1; part <= n; ++part) {
+        const PixelMoments& shape = shapes[size_t(part)];
+        if (shape.count == 0)
+            continue;
+        const cv::Rect box = shape.box();
+        const cv::Rect whole(blob.box.tl() + box.tl(), box.size());
+        kept.push_back({part, whole, whole});
+        if (atEdge(whole, area)) {
+            partAtEdge[size_t(part)] = true;
+            largestAtEdge = std::max(largestAtEdge, shape.count);
+        }
+    }
+    // Heavy noise can break off a small piece of a particle cut by the edge; that piece is left
+    // out with the particle. A part as large as a particle stays a neighbour, unless it lies
+    // along a part at the edge rather than touching it at a neck: then it runs on under that
+    // part, and is cut as well. A long particle's end split off it meets the rest across the
+    // particle's width, which is narrow against its area.
+    const std::vector<int> alongEdge = contactWithEdgeParts(parts, partAtEdge);
+    for (SplitPart& part : kept) {
+        const PixelMoments& shape = shapes[size_t(part.number)];
+        if (shape.count < kFragmentShare * largestAtEdge ||
+            alongEdge[size_t(part.number)] > kLongestNeck * shape.width())
+            part.placeBox = blob.box;
+    }
+    return kept;
+}
+
 // Splits the blobs that are not simply round along their necks; every part gets a label of
 // its own in `labels`. Returns the blobs after splitting, or nothing when `goOn` said no. Each
 // blob's parts are found on its own box, side by side; the labels are given out in the blobs'
@@ -321,69 +371,35 @@ std::optional<std::vector<Blob>> splitTouching(const std::vector<Blob>& blobs, c
                                                const std::function<bool(double)>& goOn)
 {
     std::vector<cv::Mat> allParts(blobs.size());
-    std::vector<int> counts(blobs.size(), 0);
+    std::vector<std::vector<SplitPart>> kept(blobs.size());
     if (!inBatches(int(blobs.size()), goOn, [&](int i) {
-            counts[size_t(i)] =
-                partsOf(blobs[size_t(i)], labels, signal, reach, allParts[size_t(i)]);
+            const Blob& blob = blobs[size_t(i)];
+            cv::Mat& parts = allParts[size_t(i)];
+            if (const int n = partsOf(blob, labels, signal, reach, parts); n >= 2)
+                kept[size_t(i)] = partsToKeep(blob, parts, n, labels.size());
         }))
         return std::nullopt;
     std::vector<Blob> out;
     out.reserve(blobs.size());
     for (size_t i = 0; i < blobs.size(); ++i) {
         const Blob& blob = blobs[i];
-        const int n = counts[i];
-        if (n < 2) {
+        if (kept[i].empty()) {
             out.push_back(blob);
             continue;
         }
         const cv::Mat& parts = allParts[i];
+        std::vector<int> labelOf(kept[i].back().number + 1, 0);
+        for (const SplitPart& part : kept[i]) {
+            labelOf[size_t(part.number)] = nextLabel;
+            out.push_back({nextLabel++, part.box, part.placeBox});
+        }
         cv::Mat blobLabels = labels(blob.box);
-        // Each part's box, area and moments in one pass, then its label in another.
-        std::vector<PixelMoments> shapes(size_t(n) + 1);
-        for (int y = 0; y < parts.rows; ++y) {
-            const int* row = parts.ptr<int>(y);
-            for (int x = 0; x < parts.cols; ++x)
-                if (const int part = row[x]; part > 0)
-                    shapes[size_t(part)].add(x, y);
-        }
-        std::vector<Blob> split;
-        std::vector<int> numbers; // each part's number in `parts`
-        std::vector<int> labelOf(size_t(n) + 1, 0);
-        std::vector<bool> partAtEdge(size_t(n) + 1, false);
-        int largestAtEdge = 0;
-        for (int part = 1; part <= n; ++part) {
-            const PixelMoments& shape = shapes[size_t(part)];
-            if (shape.count == 0)
-                continue;
-            const int label = labelOf[size_t(part)] = nextLabel++;
-            const cv::Rect box = shape.box();
-            const cv::Rect whole(blob.box.tl() + box.tl(), box.size());
-            split.push_back({label, whole, whole});
-            numbers.push_back(part);
-            if (atEdge(whole, labels.size())) {
-                partAtEdge[size_t(part)] = true;
-                largestAtEdge = std::max(largestAtEdge, shape.count);
-            }
-        }
         for (int y = 0; y < parts.rows; ++y) {
             const int* row = parts.ptr<int>(y);
             int* target = blobLabels.ptr<int>(y);
             for (int x = 0; x < parts.cols; ++x)
                 if (row[x] > 0)
                     target[x] = labelOf[size_t(row[x])];
-        }
-        // Heavy noise can break off a small piece of a particle cut by the edge; that piece
-        // is left out with the particle. A part as large as a particle stays a neighbour,
-        // unless it lies along a part at the edge rather than touching it at a neck: then it
-        // runs on under that part, and is cut as well. A long particle's end split off it
-        // meets the rest across the particle's width, which is narrow against its area.
-        const std::vector<int> alongEdge = contactWithEdgeParts(parts, partAtEdge);
-        for (size_t j = 0; j < split.size(); ++j) {
-            const PixelMoments& shape = shapes[size_t(numbers[j])];
-            if (shape.count < kFragmentShare * largestAtEdge ||
-                alongEdge[size_t(numbers[j])] > kLongestNeck * shape.width())
-                split[j].placeBox = blob.box;
-            out.push_back(split[j]);
         }
     }
     return out;

@@ -19,6 +19,7 @@ void FindPreview::setPicture(const QImage& picture, QSize fullSize)
 {
     m_picture = picture;
     m_fullSize = fullSize;
+    m_backdrop = {};
     m_drawing = {};
     update();
 }
@@ -88,21 +89,33 @@ QPointF FindPreview::toPicture(QPointF w) const
             (w.y() - r.top()) * m_fullSize.height() / r.height()};
 }
 
+const QImage& FindPreview::backdrop(QSize device, qreal ratio)
+{
+    if (!m_backdrop.isNull() && m_backdrop.size() == device)
+        return m_backdrop;
+    m_backdrop = QImage(device, QImage::Format_RGB32);
+    m_backdrop.setDevicePixelRatio(ratio);
+    QPainter p(&m_backdrop);
+    p.fillRect(rect(), palette().color(QPalette::Dark));
+    const QRectF shown = shownRect();
+    if (!m_picture.isNull() && !shown.isEmpty()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(shown, m_picture);
+    }
+    return m_backdrop;
+}
+
 const QImage& FindPreview::drawing()
 {
     const qreal ratio = devicePixelRatioF();
     const QSize device = (QSizeF(size()) * ratio).toSize();
     if (!m_drawing.isNull() && m_drawing.size() == device)
         return m_drawing;
-    m_drawing = QImage(device, QImage::Format_RGB32);
-    m_drawing.setDevicePixelRatio(ratio);
-    QPainter p(&m_drawing);
-    p.fillRect(rect(), palette().color(QPalette::Dark));
+    m_drawing = backdrop(device, ratio).copy();
     const QRectF shown = shownRect();
     if (m_picture.isNull() || shown.isEmpty())
         return m_drawing;
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(shown, m_picture);
+    QPainter p(&m_drawing);
     p.setRenderHint(QPainter::Antialiasing);
     const QTransform toShown =
         QTransform::fromTranslate(shown.left(), shown.top())

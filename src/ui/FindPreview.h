@@ -45,13 +45,17 @@ class FindPreview : public QWidget {
     // The picture with the data bar and the outlines, drawn once for each result and size:
     // thousands of outlines take longer to draw than a region drag may wait between moves.
     const QImage& drawing();
+    // The picture alone, fitted to the widget: scaling it smoothly costs as much as the outlines
+    // of thousands of particles, and it changes only with the picture and the size.
+    const QImage& backdrop(QSize device, qreal ratio);
     QRect regionFrom(QPointF a, QPointF b) const;
 
     QImage m_picture;
     QSize m_fullSize;
     analysis::FindResult m_result;
     FindPlan::Plan m_plan;
-    QImage m_drawing; // null: to be drawn anew
+    QImage m_backdrop; // null: to be drawn anew
+    QImage m_drawing;  // null: to be drawn anew
     bool m_drawingRegion = false;
     QRect m_region;
     std::optional<QPointF> m_dragFrom; // picture pixels
