@@ -1,13 +1,16 @@
 // Renders the main windows in both languages into PNG files for the README:
 //   QT_QPA_PLATFORM=offscreen build/release/tools/pellisk_screenshots docs
-// A synthetic micrograph is measured with real mouse events first.
+// A synthetic micrograph is measured with real mouse events first; the Find particles dialog is
+// shown on a synthetic micrograph of the bench's set, with its data bar.
 
 #include "common/TestSupport.h"
 #include "core/Module1.h"
+#include "fixtures/SyntheticMicrographs.h"
 #include "platform/Seams.h"
 #include "surface/PictureSurface.h"
 #include "ui/frmAbout.h"
 #include "ui/frmCounting.h"
+#include "ui/frmFind.h"
 #include "ui/frmHelp.h"
 #include "ui/frmMain.h"
 #include "ui/frmPic.h"
@@ -18,10 +21,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -68,6 +75,47 @@ void save(QWidget* w, const QString& dir, const QString& name)
     w->grab().save(dir + QLatin1Char('/') + name);
 }
 
+// Dark 30-pixel particles under an uneven light, with an instrument's data bar.
+QImage findMicrograph()
+{
+    for (const Fixtures::MicrographRecipe& recipe : Fixtures::micrographSet(1024))
+        if (recipe.name.contains(QLatin1String("30 px")) && recipe.dataBar)
+            return Fixtures::makeMicrograph(recipe).image;
+    return {};
+}
+
+// The Find particles dialog as it opens on `picture`, once its preview shows what it finds.
+void saveFindDialog(frmMain& frame, const QString& picture, Answers& answers, const QString& dir,
+                    const QString& name)
+{
+    answers.file = picture;
+    frame.menuOpen->trigger();
+    frmPic* image = frame.picWindow();
+    // The data bar's scale bar is 170 pixels long: a ruler of that length, read as 100 nm.
+    TestSupport::leftDrag(image->pic, QPoint(20, 20), QPoint(190, 20), 1);
+    TestSupport::whenModal([](QWidget* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("txtRulerLen")),
+                         QStringLiteral("100"));
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    frame.menuSetScale->trigger();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<frmFind*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        if (QTest::qWaitFor([dialog] { return dialog->upToDate(); }, 60000)) {
+            QCoreApplication::processEvents();
+            dialog->grab().save(dir + QLatin1Char('/') + name);
+        }
+        dialog->cmdCancel->click();
+    });
+    poll.start();
+    frame.menuFindParticles->trigger();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -80,6 +128,8 @@ int main(int argc, char* argv[])
     platform::setSeams(&answers);
     answers.file = dir.filePath(QStringLiteral("micrograph.png"));
     micrograph().save(answers.file);
+    const QString findPicture = dir.filePath(QStringLiteral("find.png"));
+    findMicrograph().save(findPicture);
 
     for (const char* lang : {"Chi", "Eng"}) {
         Module1::resetToProgramStart();
@@ -120,6 +170,18 @@ int main(int argc, char* argv[])
         save(&about, out, QStringLiteral("about") + suffix);
         frmReport report(&frame, frame.counting()->lstview);
         save(&report, out, QStringLiteral("report") + suffix);
+    }
+    // A frame of its own: a frame opens one picture in its life.
+    for (const bool english : {false, true}) {
+        Module1::resetToProgramStart();
+        frmMain frame;
+        frame.setExitHandler([] {});
+        frame.resize(1000, 640);
+        frame.show();
+        (english ? frame.menuEnglish : frame.menuChinese)->trigger();
+        saveFindDialog(frame, findPicture, answers, out,
+                       english ? QStringLiteral("find-particles-en.png")
+                               : QStringLiteral("find-particles-zh.png"));
     }
     platform::setSeams(nullptr);
     return 0;
