@@ -28,7 +28,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -99,20 +98,16 @@ void saveFindDialog(frmMain& frame, const QString& picture, Answers& answers, co
         dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     });
     frame.menuSetScale->trigger();
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<frmFind*>(QApplication::activeModalWidget());
+    TestSupport::whenModal([path = dir + QLatin1Char('/') + name](QWidget* modal) {
+        auto* dialog = qobject_cast<frmFind*>(modal);
         if (!dialog)
             return;
-        poll.stop();
         if (QTest::qWaitFor([dialog] { return dialog->upToDate(); }, 60000)) {
             QCoreApplication::processEvents();
-            dialog->grab().save(dir + QLatin1Char('/') + name);
+            dialog->grab().save(path);
         }
         dialog->cmdCancel->click();
     });
-    poll.start();
     frame.menuFindParticles->trigger();
 }
 

@@ -89,6 +89,13 @@ QPointF FindPreview::toPicture(QPointF w) const
             (w.y() - r.top()) * m_fullSize.height() / r.height()};
 }
 
+QTransform FindPreview::pictureToWidget() const
+{
+    const QRectF shown = shownRect();
+    return QTransform::fromTranslate(shown.left(), shown.top())
+        .scale(shown.width() / m_fullSize.width(), shown.height() / m_fullSize.height());
+}
+
 const QImage& FindPreview::backdrop(QSize device, qreal ratio)
 {
     if (!m_backdrop.isNull() && m_backdrop.size() == device)
@@ -117,9 +124,7 @@ const QImage& FindPreview::drawing()
         return m_drawing;
     QPainter p(&m_drawing);
     p.setRenderHint(QPainter::Antialiasing);
-    const QTransform toShown =
-        QTransform::fromTranslate(shown.left(), shown.top())
-            .scale(shown.width() / m_fullSize.width(), shown.height() / m_fullSize.height());
+    const QTransform toShown = pictureToWidget();
     if (!m_result.dataBar.isEmpty()) {
         const QColor bar = colorFor(Fate::LeftOut, LeftOut::InDataBar);
         p.setPen(QPen(bar, 1, Qt::DashLine));
@@ -147,13 +152,9 @@ void FindPreview::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.drawImage(QPointF(0, 0), drawing());
     if (m_drawingRegion && !m_region.isEmpty() && !m_fullSize.isEmpty()) {
-        const QRectF shown = shownRect();
-        const QTransform toShown =
-            QTransform::fromTranslate(shown.left(), shown.top())
-                .scale(shown.width() / m_fullSize.width(), shown.height() / m_fullSize.height());
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Qt::white, 1.5, Qt::DashLine));
-        p.drawRect(toShown.mapRect(QRectF(m_region)));
+        p.drawRect(pictureToWidget().mapRect(QRectF(m_region)));
     }
 }
 

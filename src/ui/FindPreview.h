@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QTransform>
 #include <QWidget>
 #include <optional>
 
@@ -42,6 +43,8 @@ class FindPreview : public QWidget {
 
   private:
     QRectF shownRect() const; // where the picture stands in the widget
+    // Picture pixels to the widget's, for a picture of known size.
+    QTransform pictureToWidget() const;
     // The picture with the data bar and the outlines, drawn once for each result and size:
     // thousands of outlines take longer to draw than a region drag may wait between moves.
     const QImage& drawing();
